@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <stdint.h>
+
+#include "cache.h"
+#include "hash.h"
+#include "util.h"
+
+namespace {
+
+size_t bucket_index(hm_ref *hm, hm_entry *b)
+{
+    return (size_t)(b - hm->bucket);
+}
+
+TEST(HashMap, CreationSizesTheBucketsByLeadingZeros)
+{
+    EXPECT_EQ(hm_create(0), nullptr);
+    EXPECT_EQ(hm_create(4097), nullptr);
+
+    hm_ref *hm = hm_create(512);
+    ASSERT_NE(hm, nullptr);
+    EXPECT_EQ(hm->size, 4194304u);
+    EXPECT_EQ(hm->items, 0u);
+    for (uint32_t i = 0; i < hm->size; i++)
+        ASSERT_TRUE(hm->bucket[i].code == 0 && hm->bucket[i].data == nullptr) << i;
+    hm_destroy(hm);
+
+    hm = hm_create(4096);
+    EXPECT_EQ(hm->size, 524288u);
+    hm_destroy(hm);
+    hm = hm_create(1);
+    EXPECT_EQ(hm->size, 1u << 31);
+    hm_destroy(hm);
+}
+
+TEST(HashMap, AsciiIsItsOwnHomeOthersTakeTheGoldenProduct)
+{
+    hm_ref *hm = hm_create(512);
+    int value;
+    const struct {
+        unsigned int code;
+        size_t bucket;
+    } cases[] = {{65, 65}, {1, 1}, {127, 127}, {128, 79}, {0x10FFFF, (size_t)((0x10FFFFull * 2654435761ull) >> 32) & (4194304 - 1)}};
+    for (const auto &c : cases) {
+        hm_entry e = {c.code, &value};
+        hm_entry *b = hm_insert(hm, &e);
+        EXPECT_EQ(bucket_index(hm, b), c.bucket) << c.code;
+        EXPECT_EQ(hm_search(hm, c.code), b);
+    }
+    EXPECT_EQ(hm->items, 0u);
+    hm_destroy(hm);
+}
+
+TEST(HashMap, CollisionsProbeByTriangularNumbers)
+{
+    // In a map of 2 buckets every key >= 128 homes at bucket 0 or 1.
+    hm_ref *hm = hm_create(1u << 30);  // 2 buckets
+    ASSERT_EQ(hm->size, 2u);
+    int a, b;
+    hm_entry e1 = {128, &a};  // hash 79: home 1
+    hm_entry e2 = {1, &b};    // home 1 too; next probe 1 + 1 = 2 -> bucket 0
+    EXPECT_EQ(bucket_index(hm, hm_insert(hm, &e1)), 1u);
+    EXPECT_EQ(bucket_index(hm, hm_insert(hm, &e2)), 0u);
+    EXPECT_EQ(hm_search(hm, 1)->data, &b);
+    EXPECT_EQ(hm_search(hm, 128)->data, &a);
+    // A known key has its value replaced in place.
+    hm_entry e3 = {1, &a};
+    EXPECT_EQ(bucket_index(hm, hm_insert(hm, &e3)), 0u);
+    EXPECT_EQ(hm_search(hm, 1)->data, &a);
+    // Full map: a new key is refused and a search misses instead of spinning.
+    hm_entry e4 = {3, &a};
+    EXPECT_EQ(hm_insert(hm, &e4), nullptr);
+    EXPECT_EQ(hm_search(hm, 3), nullptr);
+    hm_destroy(hm);
+}
+
+font_glyph glyph(unsigned int code)
+{
+    return font_glyph{code, 7, 8, 9, 10};
+}
+
+// The cache is process-wide and its marking counter runs from program start,
+// so its life is one scenario in order.
+TEST(GlyphCache, SlotsMarksAndClearing)
+{
+    cache_init();
+    EXPECT_EQ(cache_get(), 0u);
+    for (unsigned int code : {0u, 65u, 1000u, 0x10FFFFu})
+        EXPECT_EQ(cache_search(code), nullptr) << code;
+
+    // Ten new code points without a hit take slots 0 to 9 in order.
+    const font_glyph *slot[10];
+    for (unsigned int i = 0; i < 10; i++) {
+        unsigned int n = cache_get();
+        EXPECT_EQ(n, i);
+        font_glyph g = glyph(1000 + i);
+        slot[i] = cache_insert(&g, n);
+        ASSERT_NE(slot[i], nullptr);
+        EXPECT_EQ(slot[i]->codepoint, 1000 + i);
+        EXPECT_EQ(slot[i]->h, 10u);
+    }
+    EXPECT_EQ(slot[1] - slot[0], 1);
+
+    font_glyph g = glyph(77);
+    EXPECT_EQ(cache_insert(&g, 3), nullptr);  // marked: refused, nothing counted
+    EXPECT_EQ(cache_search(1003), slot[3]);
+    EXPECT_EQ(cache_insert(&g, 512), nullptr);
+    EXPECT_EQ(cache_insert(&g, 0xFFFFFFFFu), nullptr);
+
+    // The search renewed slot 5's mark: 11 markings so far.
+    EXPECT_EQ(cache_search(1005), slot[5]);
+    // A known code point inserted into another slot moves there (12).
+    g = glyph(1002);
+    unsigned int moved = cache_get();
+    EXPECT_EQ(moved, 10u);
+    const font_glyph *now = cache_insert(&g, moved);
+    EXPECT_EQ(cache_search(1002), now);  // 13
+
+    // Markings 14 to 255, then the 256th clears every mark first.
+    for (int m = 14; m <= 255; m++)
+        ASSERT_EQ(cache_search(1009), slot[9]);
+    EXPECT_EQ(cache_get(), 11u);
+    EXPECT_EQ(cache_search(1004), slot[4]);  // the 256th marking
+    EXPECT_EQ(cache_get(), 0u);
+    g = glyph(1004);
+    EXPECT_EQ(cache_insert(&g, 4), nullptr);  // the only marked slot
+    for (unsigned int x : {0u, 9u, 10u, 511u}) {
+        g = glyph(5000 + x);
+        EXPECT_NE(cache_insert(&g, x), nullptr) << x;  // were unmarked
+    }
+    // Slot 0 went to 5000: the code point that held it is gone.
+    EXPECT_EQ(cache_search(1000), nullptr);
+    EXPECT_EQ(cache_search(5000), slot[0]);
+    EXPECT_EQ(cache_search(5511)->u, 7u);
+
+    cache_destroy();
+    EXPECT_EQ(slot[4]->codepoint, 1004u);  // records outlive the map
+}
+
+}  // namespace
