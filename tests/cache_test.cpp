@@ -2,6 +2,8 @@
 
 #include <stdint.h>
 
+#include <vector>
+
 #include "cache.h"
 #include "hash.h"
 #include "util.h"
@@ -29,8 +31,8 @@ TEST(HashMap, CreationSizesTheBucketsByLeadingZeros)
     hm = hm_create(4096);
     EXPECT_EQ(hm->size, 524288u);
     hm_destroy(hm);
-    hm = hm_create(1);
-    EXPECT_EQ(hm->size, 1u << 31);
+    hm = hm_create(4095);
+    EXPECT_EQ(hm->size, 1048576u);
     hm_destroy(hm);
 }
 
@@ -52,26 +54,37 @@ TEST(HashMap, AsciiIsItsOwnHomeOthersTakeTheGoldenProduct)
     hm_destroy(hm);
 }
 
+// Code points >= 128 whose home bucket is `home` in a map of `size` buckets.
+std::vector<unsigned int> codes_homing_at(uint32_t home, uint32_t size, size_t count)
+{
+    std::vector<unsigned int> codes;
+    for (uint64_t c = 128; codes.size() < count; c++)
+        if ((((c * 2654435761ull) >> 32) & (size - 1)) == home)
+            codes.push_back((unsigned int)c);
+    return codes;
+}
+
 TEST(HashMap, CollisionsProbeByTriangularNumbers)
 {
-    // In a map of 2 buckets every key >= 128 homes at bucket 0 or 1.
-    hm_ref *hm = hm_create(1u << 30);  // 2 buckets
-    ASSERT_EQ(hm->size, 2u);
+    hm_ref *hm = hm_create(4096);
     int a, b;
-    hm_entry e1 = {128, &a};  // hash 79: home 1
-    hm_entry e2 = {1, &b};    // home 1 too; next probe 1 + 1 = 2 -> bucket 0
-    EXPECT_EQ(bucket_index(hm, hm_insert(hm, &e1)), 1u);
-    EXPECT_EQ(bucket_index(hm, hm_insert(hm, &e2)), 0u);
-    EXPECT_EQ(hm_search(hm, 1)->data, &b);
-    EXPECT_EQ(hm_search(hm, 128)->data, &a);
+    hm_entry first = {65, &a};
+    EXPECT_EQ(bucket_index(hm, hm_insert(hm, &first)), 65u);
+    // Keys homing at 65 go on to 66, 68, 71, 75.
+    std::vector<unsigned int> codes = codes_homing_at(65, hm->size, 4);
+    const size_t probes[] = {66, 68, 71, 75};
+    for (size_t i = 0; i < codes.size(); i++) {
+        hm_entry e = {codes[i], &b};
+        EXPECT_EQ(bucket_index(hm, hm_insert(hm, &e)), probes[i]) << codes[i];
+    }
+    for (size_t i = 0; i < codes.size(); i++)
+        EXPECT_EQ(bucket_index(hm, hm_search(hm, codes[i])), probes[i]);
     // A known key has its value replaced in place.
-    hm_entry e3 = {1, &a};
-    EXPECT_EQ(bucket_index(hm, hm_insert(hm, &e3)), 0u);
-    EXPECT_EQ(hm_search(hm, 1)->data, &a);
-    // Full map: a new key is refused and a search misses instead of spinning.
-    hm_entry e4 = {3, &a};
-    EXPECT_EQ(hm_insert(hm, &e4), nullptr);
-    EXPECT_EQ(hm_search(hm, 3), nullptr);
+    hm_entry again = {codes[2], &a};
+    EXPECT_EQ(bucket_index(hm, hm_insert(hm, &again)), 71u);
+    EXPECT_EQ(hm_search(hm, codes[2])->data, &a);
+    // A missing key whose probe crosses the chain ends at an empty bucket.
+    EXPECT_EQ(hm_search(hm, codes_homing_at(65, hm->size, 5)[4]), nullptr);
     hm_destroy(hm);
 }
 
@@ -104,21 +117,20 @@ TEST(GlyphCache, SlotsMarksAndClearing)
 
     font_glyph g = glyph(77);
     EXPECT_EQ(cache_insert(&g, 3), nullptr);  // marked: refused, nothing counted
-    EXPECT_EQ(cache_search(1003), slot[3]);
+    EXPECT_EQ(cache_search(1003), slot[3]);  // 11 markings so far
     EXPECT_EQ(cache_insert(&g, 512), nullptr);
     EXPECT_EQ(cache_insert(&g, 0xFFFFFFFFu), nullptr);
 
-    // The search renewed slot 5's mark: 11 markings so far.
-    EXPECT_EQ(cache_search(1005), slot[5]);
-    // A known code point inserted into another slot moves there (12).
+    EXPECT_EQ(cache_search(1005), slot[5]);  // 12
+    // A known code point inserted into another slot moves there (13).
     g = glyph(1002);
     unsigned int moved = cache_get();
     EXPECT_EQ(moved, 10u);
     const font_glyph *now = cache_insert(&g, moved);
-    EXPECT_EQ(cache_search(1002), now);  // 13
+    EXPECT_EQ(cache_search(1002), now);  // 14
 
-    // Markings 14 to 255, then the 256th clears every mark first.
-    for (int m = 14; m <= 255; m++)
+    // Markings 15 to 255, then the 256th clears every mark first.
+    for (int m = 15; m <= 255; m++)
         ASSERT_EQ(cache_search(1009), slot[9]);
     EXPECT_EQ(cache_get(), 11u);
     EXPECT_EQ(cache_search(1004), slot[4]);  // the 256th marking

@@ -8,6 +8,7 @@
 
 #include "cache.h"
 #include "font_private.h"
+#include "texel.h"
 #include "util.h"
 
 static const uint32_t glyph_w = 32;
@@ -83,34 +84,6 @@ int font_free(font_atlas *atlas)
 
 // --- Glyph requests --------------------------------------------------------
 
-// Field values ramp from dark to bright across [ts, te] after normalising.
-typedef struct ramp {
-    float s, ta, ts, te;
-} ramp;
-
-static ramp texel_ramp(void)
-{
-    ramp k;
-    k.s = (float)glyph_w;
-    float tw = (0.7f * k.s + k.s) / (k.s + k.s);
-    k.ta = tw - 0.5f;
-    k.ts = 0.5f - k.ta / 2.0f;
-    k.te = k.ts + k.ta;
-    return k;
-}
-
-static unsigned char channel_byte(float c, const ramp *k)
-{
-    c = (c + k->s) / (k->s + k->s);
-    if (!(c > k->ts))  // NaN included
-        c = 0.0f;
-    else if (c > k->te)
-        c = 1.0f;
-    else
-        c = (c - k->ts) / k->ta;
-    return (unsigned char)(int)(c * 255.0f);
-}
-
 // Converts the generated field into the tile at (ox, oy). The copy is cut
 // to the tile, so a glyph larger than 32 x 32 never reaches another glyph's
 // texels nor the end of the buffer; the size written is returned.
@@ -119,15 +92,15 @@ static void write_tile(font_atlas *atlas, uint32_t ox, uint32_t oy, int32_t *w, 
     const msdf_Result *m = &atlas->priv.msdf;
     *w = m->width < (int32_t)glyph_w ? m->width : (int32_t)glyph_w;
     *h = m->height < (int32_t)glyph_h ? m->height : (int32_t)glyph_h;
-    ramp k = texel_ramp();
+    texel_ramp k = texel_ramp_for_tile((float)glyph_w);
     for (int32_t y = 0; y < *h; y++) {
         for (int32_t x = 0; x < *w; x++) {
             size_t i = 3 * ((size_t)m->width * y + x);
             uint32_t texel = (oy + (uint32_t)y) * atlas->width + ox + (uint32_t)x;
             unsigned char *out = atlas->atlas + texel_bytes * texel;
-            out[0] = channel_byte(m->rgb[i], &k);
-            out[1] = channel_byte(m->rgb[i + 1], &k);
-            out[2] = channel_byte(m->rgb[i + 2], &k);
+            out[0] = texel_byte(m->rgb[i], &k);
+            out[1] = texel_byte(m->rgb[i + 1], &k);
+            out[2] = texel_byte(m->rgb[i + 2], &k);
         }
     }
 }
