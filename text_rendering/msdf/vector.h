@@ -1,0 +1,71 @@
+// Vector primitives private to the generator: float vectors, sign and median.
+//
+// Every float operation here rounds on its own (no fused or wider
+// intermediates), because the distance tie-breaks compare results exactly.
+// Vector results go to the caller's r, which may be the same array as an
+// input: each component is read before it is written.
+#ifndef MSDF_VECTOR_H
+#define MSDF_VECTOR_H
+
+#include <math.h>
+
+#include "msdf.h"
+
+static inline void msdf_v2Sub(float *r, const float *a, const float *b)
+{
+    r[0] = a[0] - b[0];
+    r[1] = a[1] - b[1];
+}
+
+static inline void msdf_v2Scale(float *r, const float *v, float s)
+{
+    r[0] = v[0] * s;
+    r[1] = v[1] * s;
+}
+
+// The sum starts at +0, so two products of -0 still give +0.
+static inline float msdf_v2MulInner(const float *a, const float *b)
+{
+    float sum = 0.0f;
+    sum += a[0] * b[0];
+    sum += a[1] * b[1];
+    return sum;
+}
+
+static inline float msdf_v2Leng(const float *v)
+{
+    return sqrtf(msdf_v2MulInner(v, v));
+}
+
+// The reciprocal is taken in double and narrowed; a zero v gives NaNs.
+static inline void msdf_v2Norm(float *r, const float *v)
+{
+    float len = msdf_v2Leng(v);
+    float k = (float)(1.0 / (double)len);
+    msdf_v2Scale(r, v, k);
+}
+
+static inline double msdf_cross(const float *a, const float *b)
+{
+    float ab = a[0] * b[1];
+    float ba = a[1] * b[0];
+    return (double)(ab - ba);
+}
+
+// Zero of either sign and NaN count as negative.
+static inline int msdf_nonZeroSign(double n)
+{
+    return n > 0 ? 1 : -1;
+}
+
+// max(min(a, b), min(max(a, b), c)); on ties and NaN each min and max
+// yields its second operand.
+static inline double msdf_median(double a, double b, double c)
+{
+    double lo = a < b ? a : b;
+    double hi = a > b ? a : b;
+    double hi_c = hi < c ? hi : c;
+    return lo > hi_c ? lo : hi_c;
+}
+
+#endif
