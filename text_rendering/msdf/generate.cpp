@@ -1,0 +1,127 @@
+// msdf_genGlyph: sizes and clears the bitmap, fetches the outline and runs
+// the stages in order: shape, colouring, single-edge splits, windings,
+// field, release of the working arrays, clash correction, orientation mend,
+// hand-over.
+//
+// Every block except the outline vertex array (the font reader's, from
+// malloc) comes from the call's allocator context, and every release goes
+// through its free, only when free is set. The bitmap passes to the caller;
+// everything else is released before the call returns, on the early return
+// for a glyph without contours too.
+#include <math.h>
+#include <string.h>
+
+#include "stages.h"
+
+msdf_AllocCtx msdf_callContext(const msdf_AllocCtx *given)
+{
+    if (given)
+        return *given;
+    msdf_AllocCtx fallback = {msdf__alloc, msdf__free, NULL};
+    return fallback;
+}
+
+// A glyph without outline data has no box; it is taken as all zeros.
+static void msdf_glyphBox(stbtt_fontinfo *font, int glyphIdx, int *ix0, int *iy0, int *ix1,
+                          int *iy1)
+{
+    if (!stbtt_GetGlyphBox(font, glyphIdx, ix0, iy0, ix1, iy1))
+        *ix0 = *iy0 = *ix1 = *iy1 = 0;
+}
+
+// Float steps round on their own; the origin truncates toward zero.
+msdf_Geometry msdf_glyphGeometry(int ix0, int iy0, int ix1, int iy1, uint32_t borderWidth,
+                                 float scale)
+{
+    msdf_Geometry g;
+    g.xoff = 0.0f;
+    g.yoff = 0.0f;
+    g.ix0 = ix0;
+    g.iy0 = iy0;
+    g.ix1 = ix1;
+    g.iy1 = iy1;
+    g.glyphWidth = (float)(ix1 - ix0);
+    g.glyphHeight = (float)(iy1 - iy0);
+    float borders = 2.0f * (float)borderWidth;
+    g.wF32 = ceilf(g.glyphWidth * scale) + borders;
+    g.hF32 = ceilf(g.glyphHeight * scale) + borders;
+    g.w = (int)g.wF32;
+    g.h = (int)g.hF32;
+    g.glyphOrgX = (int32_t)((float)ix0 * scale);
+    g.glyphOrgY = (int32_t)((float)iy0 * scale);
+    g.translateX = g.glyphOrgX - (int32_t)borderWidth;
+    g.translateY = g.glyphOrgY - (int32_t)borderWidth;
+    return g;
+}
+
+static float *msdf_newBitmap(const msdf_AllocCtx *ctx, int w, int h)
+{
+    int count = 3 * w * h;
+    size_t bytes = (size_t)count * sizeof(float);
+    float *bitmap = (float *)msdf_obtain(ctx, bytes);
+    memset(bitmap, 0, bytes);
+    return bitmap;
+}
+
+static void msdf_releaseEmpty(const msdf_AllocCtx *ctx, float *bitmap, stbtt_vertex *verts)
+{
+    msdf_release(ctx, bitmap);
+    if (verts)
+        msdf_release(ctx, verts);
+}
+
+static void msdf_releaseWorkingArrays(const msdf_AllocCtx *ctx, msdf_Contour *contour_data,
+                                      size_t contour_count, msdf_MultiDistance *contour_sd,
+                                      msdf_Indices *contours, int *windings,
+                                      stbtt_vertex *verts)
+{
+    for (size_t i = 0; i < contour_count; i++)
+        msdf_release(ctx, contour_data[i].edges);
+    msdf_release(ctx, contour_data);
+    msdf_release(ctx, contour_sd);
+    msdf_release(ctx, contours);
+    msdf_release(ctx, windings);
+    msdf_release(ctx, verts);
+}
+
+int msdf_genGlyph(msdf_Result *result, stbtt_fontinfo *font, int stbttGlyphIndex,
+                  uint32_t borderWidth, float scale, float range, msdf_AllocCtx *alloc)
+{
+    msdf_AllocCtx ctx = msdf_callContext(alloc);
+
+    int glyphIdx = stbttGlyphIndex;
+    int ix0 = 0, iy0 = 0, ix1 = 0, iy1 = 0;
+    msdf_glyphBox(font, glyphIdx, &ix0, &iy0, &ix1, &iy1);
+    msdf_Geometry g = msdf_glyphGeometry(ix0, iy0, ix1, iy1, borderWidth, scale);
+
+    float *bitmap = msdf_newBitmap(&ctx, g.w, g.h);
+
+    stbtt_vertex *verts = NULL;
+    int num_verts = stbtt_GetGlyphShape(font, glyphIdx, &verts);
+    size_t contour_count = msdf_countContours(verts, num_verts);
+    if (contour_count == 0) {
+        msdf_releaseEmpty(&ctx, bitmap, verts);
+        return 0;
+    }
+
+    msdf_Indices *contours = msdf_contourRanges(verts, num_verts, contour_count, &ctx);
+    msdf_Contour *contour_data = msdf_buildContours(verts, contours, contour_count, &ctx);
+    msdf_colorEdges(contour_data, contour_count, &ctx);
+    msdf_splitSingleEdges(contour_data, contour_count, &ctx);
+    int *windings = msdf_windings(contour_data, contour_count, &ctx);
+    double orientation = msdf_outlineOrientation(contour_data, contour_count);
+    msdf_MultiDistance *contour_sd = msdf_evaluateField(bitmap, &g, scale, range, contour_data,
+                                                        contour_count, windings, &ctx);
+    msdf_releaseWorkingArrays(&ctx, contour_data, contour_count, contour_sd, contours, windings,
+                              verts);
+    msdf_correctClashes(bitmap, g.w, g.h, scale, range, &ctx);
+    if (orientation < 0)
+        msdf_invertField(bitmap, g.w, g.h);
+
+    result->glyphIdx = glyphIdx;
+    result->rgb = bitmap;
+    result->width = g.w;
+    result->height = g.h;
+    result->yOffset = g.translateY;
+    return 1;
+}
