@@ -41,8 +41,9 @@ TEST(Utf8Decode, OneCodePointAtATime)
     for (const auto &c : cases) {
         uint_least32_t cp = 0x55;
         EXPECT_EQ(utf8_decode(c.text, c.len, &cp), c.bytes) << c.text;
-        if (c.bytes)
+        if (c.bytes) {
             EXPECT_EQ(cp, c.cp) << c.text;
+        }
     }
 }
 
