@@ -1,0 +1,121 @@
+// Real-root solvers of quadratic and cubic equations.
+#include <gtest/gtest.h>
+
+#include <math.h>
+
+#include "exact_match.h"
+#include "msdf.h"
+
+namespace {
+
+const double untouched = 42.0;
+const double nan_d = NAN;
+
+TEST(SolveQuadratic, CountsAndRootsOnEveryPath)
+{
+    const struct {
+        const char *path;
+        double a, b, c;
+        int count;
+        double x[2];
+    } cases[] = {
+        {"every x solves it", 0, 0, 0, -1, {untouched, untouched}},
+        {"no x solves it", 0, 0, 1, 0, {untouched, untouched}},
+        {"b below the threshold too", 0, 1e-15, 1, 0, {untouched, untouched}},
+        {"linear", 0, 2, -4, 1, {2, untouched}},
+        {"leading 1e-15 is zero", 1e-15, 2, -4, 1, {2, untouched}},
+        {"two roots, + root first", 1, -3, 2, 2, {2, 1}},
+        {"two roots, negative a", -1, 3, -2, 2, {1, 2}},
+        {"double root", 1, 2, 1, 1, {-1, untouched}},
+        {"no real root", 1, 0, 1, 0, {untouched, untouched}},
+        {"NaN a passes the threshold", nan_d, 1, 1, 0, {untouched, untouched}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        double x[2] = {untouched, untouched};
+        EXPECT_EQ(msdf_solveQuadratic(x, c.a, c.b, c.c), c.count);
+        EXPECT_EXACT(c.x[0], x[0]);
+        EXPECT_EXACT(c.x[1], x[1]);
+    }
+}
+
+// 1e-14 itself is not below the threshold: the tiny leading term stays and
+// brings a root near -2e14.
+TEST(SolveQuadratic, ThresholdIsStrict)
+{
+    double x[2];
+    ASSERT_EQ(msdf_solveQuadratic(x, 1e-14, 2, -4), 2);
+    EXPECT_NEAR(x[0], 2, 1e-2);
+    EXPECT_NEAR(x[1], -2e14, 1e2);
+}
+
+TEST(SolveCubic, TrigonometricPathKeepsItsRootOrder)
+{
+    double x[3];
+    ASSERT_EQ(msdf_solveCubic(x, 1, -6, 11, -6), 3);
+    EXPECT_NEAR(x[0], 1, 1e-12);
+    EXPECT_NEAR(x[1], 3, 1e-12);
+    EXPECT_NEAR(x[2], 2, 1e-12);
+    ASSERT_EQ(msdf_solveCubic(x, 2, -12, 22, -12), 3);
+    EXPECT_NEAR(x[0], 1, 1e-12);
+    EXPECT_NEAR(x[1], 3, 1e-12);
+    EXPECT_NEAR(x[2], 2, 1e-12);
+}
+
+// Cardano writes all three slots: x[0], then the real and imaginary parts of
+// the complex pair; a vanishing imaginary part makes x[1] a double root.
+TEST(SolveCubic, CardanoPathWithOneAndTwoRoots)
+{
+    const struct {
+        const char *path;
+        double a, b, c, d;
+        int count;
+        double x[3];
+    } cases[] = {
+        {"one root, r < 0", 1, 0, 0, -1, 1, {1, -0.5, 0.8660254037844386}},
+        {"one root, r > 0", 1, 0, 0, 1, 1, {-1, 0.5, -0.8660254037844386}},
+        {"r2 == q3: double root", 1, 0, -3, 2, 2, {-2, 1, 0}},
+        {"x^3 = 0: A is -0, B is 0", 1, 0, 0, 0, 2, {0.0, -0.0, -0.0}},
+        {"scaled", 2, 0, -6, 4, 2, {-2, 1, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        double x[3] = {untouched, untouched, untouched};
+        EXPECT_EQ(msdf_solveCubic(x, c.a, c.b, c.c, c.d), c.count);
+        for (int i = 0; i < 3; i++)
+            EXPECT_EXACT(c.x[i], x[i]) << "x[" << i << "]";
+    }
+}
+
+// r == 0 with q3 < 0: A is negative, so the imaginary part is -1.
+TEST(SolveCubic, CardanoWithZeroR)
+{
+    double x[3];
+    ASSERT_EQ(msdf_solveCubicNormed(x, 0, 1, 0), 1);
+    EXPECT_NEAR(x[0], 0, 1e-15);
+    EXPECT_NEAR(x[1], 0, 1e-15);
+    EXPECT_NEAR(x[2], -1, 1e-15);
+}
+
+TEST(SolveCubic, NaNTakesTheCardanoPath)
+{
+    double x[3] = {untouched, untouched, untouched};
+    EXPECT_EQ(msdf_solveCubicNormed(x, nan_d, 0, 0), 1);
+    EXPECT_TRUE(isnan(x[0]) && isnan(x[1]) && isnan(x[2]));
+}
+
+TEST(SolveCubic, NearZeroLeadingCoefficientIsAQuadratic)
+{
+    double x[3] = {untouched, untouched, untouched};
+    EXPECT_EQ(msdf_solveCubic(x, 1e-15, 1, -3, 2), 2);
+    EXPECT_EXACT(2.0, x[0]);
+    EXPECT_EXACT(1.0, x[1]);
+    EXPECT_EXACT(untouched, x[2]);
+    EXPECT_EQ(msdf_solveCubic(x, 0, 0, 0, 0), -1);
+    EXPECT_EQ(msdf_solveCubic(x, -1e-15, 0, 0, 3), 0);
+    // At 1e-14 the cubic stays: Cardano finds only its far root near -1e14.
+    EXPECT_EQ(msdf_solveCubic(x, 1e-14, 1, -3, 2), 1);
+    EXPECT_NEAR(x[0], -1e14, 1e2);
+}
+
+}  // namespace
