@@ -1,0 +1,138 @@
+// Glyph sets through the module's generator and its peers: each alone, and
+// the module paired with each peer for the ratio of their times.
+#include <stdio.h>
+
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "glyph_runs.h"
+#include "paired.h"
+
+typedef struct generator {
+    const char *name;
+    long (*run)(glyph_set *s, glyph_size *sizes);
+} generator;
+
+static const generator module_gen = {"msdf", run_msdf_set};
+static const generator peers[] = {
+    {"stb_sdf", run_stb_sdf_set},
+    {"freetype_sdf", run_freetype_sdf_set},
+};
+
+// stb_truetype's SDF skips cubic curves: on a CFF font it measures the
+// lines alone and has no part in a comparison.
+static int is_peer_on(const generator *g, const glyph_set *s)
+{
+    return !(g->run == run_stb_sdf_set && s->has_cubics);
+}
+
+// The size check runs once per set, before the set's first timing.
+static glyph_set *checked_set(int id)
+{
+    static int checked[set_count];
+    glyph_set *s = glyph_set_get(id);
+    if (!checked[id]) {
+        check_comparable_sizes(s);
+        checked[id] = 1;
+    }
+    return s;
+}
+
+static std::string stb_label(const glyph_set *s)
+{
+    char text[160];
+    snprintf(text, sizeof text, "pixel_dist_scale %.1f: bytes 0-255 over %.2f px%s",
+             stb_pixel_dist_scale(s), atlas_ramp_pixels(s),
+             s->has_cubics ? "; skips cubic curves: no peer" : "");
+    return text;
+}
+
+static void bm_glyph_set(benchmark::State &state, const generator *g, int id)
+{
+    glyph_set *s = checked_set(id);
+    long texels = 0;
+    for (auto _ : state) {
+        texels = g->run(s, NULL);
+        benchmark::DoNotOptimize(texels);
+    }
+    state.SetItemsProcessed(state.iterations() * set_glyph_count);
+    state.counters["texels"] = (double)texels;
+    if (g->run == run_stb_sdf_set)
+        state.SetLabel(stb_label(s));
+}
+
+typedef struct set_job {
+    const generator *g;
+    glyph_set *s;
+} set_job;
+
+static void run_job(void *arg)
+{
+    const set_job *job = (const set_job *)arg;
+    long texels = job->g->run(job->s, NULL);
+    benchmark::DoNotOptimize(texels);
+}
+
+static void bm_ratio(benchmark::State &state, const generator *peer, int id)
+{
+    glyph_set *s = checked_set(id);
+    set_job mine = {&module_gen, s};
+    set_job theirs = {peer, s};
+    paired_measure(state, paired_run{module_gen.name, run_job, &mine},
+                   paired_run{peer->name, run_job, &theirs});
+}
+
+static void add_notes(void)
+{
+    std::string stb = "onedge_value 128; pixel_dist_scale spreads its bytes over the distances"
+                      " the atlas's texel ramp spans:";
+    for (int id = 0; id < set_count; id++) {
+        const glyph_set *s = glyph_set_get(id);
+        char part[96];
+        snprintf(part, sizeof part, " %s %.1f (%.2f px)", s->name, stb_pixel_dist_scale(s),
+                 atlas_ramp_pixels(s));
+        stb += part;
+        if (s->has_cubics)
+            stb += std::string(". It skips cubic curves, so on ") + s->name +
+                   " (CFF) it is shown but is no peer and has no ratio";
+    }
+    benchmark::AddCustomContext("note stb_sdf", stb);
+    benchmark::AddCustomContext("note freetype_sdf",
+                                "spread 4; FT_Request_Size given stb_truetype's scale itself"
+                                " (FT_SIZE_REQUEST_TYPE_SCALES); no hinting; every bitmap checked"
+                                " within 1 texel of the module's before timing");
+    benchmark::AddCustomContext("note ratio",
+                                "module time / peer time on the same glyph set: median over"
+                                " back-to-back pairs run in alternating order");
+}
+
+static int register_glyph_set_benchmarks(void)
+{
+    static const double pair_seconds = 3.0;  // enough pairs for a steady median
+    for (int id = 0; id < set_count; id++) {
+        std::string font = glyph_set_name(id);
+        benchmark::RegisterBenchmark(("glyph_set/msdf/" + font).c_str(), bm_glyph_set,
+                                     &module_gen, id)
+            ->Unit(benchmark::kMillisecond);
+        for (const generator &p : peers)
+            benchmark::RegisterBenchmark(("glyph_set/" + std::string(p.name) + "/" + font).c_str(),
+                                         bm_glyph_set, &p, id)
+                ->Unit(benchmark::kMillisecond);
+    }
+    for (int id = 0; id < set_count; id++) {
+        const glyph_set *s = glyph_set_get(id);
+        for (const generator &p : peers)
+            if (is_peer_on(&p, s))
+                benchmark::RegisterBenchmark(
+                    ("ratio/msdf_to_" + std::string(p.name) + "/" + s->name).c_str(), bm_ratio,
+                    &p, id)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime()
+                    ->MinTime(pair_seconds);
+    }
+    add_notes();
+    return 0;
+}
+
+static const int registered = register_glyph_set_benchmarks();
