@@ -1,0 +1,133 @@
+// Clash detection and correction: the clash test, neighbours and borders,
+// the order of the clash list and the median correction.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "msdf_test_support.h"
+
+namespace {
+
+typedef std::vector<float> Texel;
+
+struct ClashCase {
+    const char *name;
+    Texel a, b;
+    double threshold;
+    int a_to_b, b_to_a;
+};
+
+TEST(PixelClash, TwoFlippingChannelsFarApartAndTheRemainingOneDecides)
+{
+    const ClashCase cases[] = {
+        {"channels 0 and 2 flip, channel 1 ties", {0.9f, 0.9f, 0.1f}, {0.1f, 0.9f, 0.9f}, 0.5, 1, 1},
+        {"remaining channel farther from 0.5 in a", {0.9f, 0.95f, 0.1f}, {0.1f, 0.8f, 0.9f}, 0.5, 1, 0},
+        {"channels 1 and 2 flip", {0.9f, 0.9f, 0.1f}, {0.9f, 0.1f, 0.9f}, 0.5, 1, 1},
+        {"different majority sides", {0.9f, 0.9f, 0.1f}, {0.1f, 0.1f, 0.9f}, 0.5, 0, 0},
+        {"all three above in a", {0.9f, 0.9f, 0.9f}, {0.1f, 0.9f, 0.9f}, 0.1, 0, 0},
+        {"all three below in b", {0.1f, 0.1f, 0.9f}, {0.1f, 0.1f, 0.1f}, 0.1, 0, 0},
+        {"both differences under the threshold", {0.7f, 0.6f, 0.3f}, {0.3f, 0.6f, 0.7f}, 0.5, 0, 0},
+        {"the same pair under a lower threshold", {0.7f, 0.6f, 0.3f}, {0.3f, 0.6f, 0.7f}, 0.3, 1, 1},
+        {"one difference under the threshold", {0.9f, 0.6f, 0.3f}, {0.1f, 0.6f, 0.7f}, 0.5, 0, 0},
+        {"just below 0.5 flips", {0.9f, 0.9f, 0.49f}, {0.1f, 0.9f, 0.9f}, 0.3, 1, 1},
+        {"exactly 0.5 never flips", {0.9f, 0.9f, 0.5f}, {0.1f, 0.9f, 0.9f}, 0.3, 0, 0},
+        {"two channels at 0.5", {0.5f, 0.5f, 0.9f}, {0.9f, 0.1f, 0.1f}, 0.1, 0, 0},
+    };
+    for (const ClashCase &c : cases) {
+        EXPECT_EQ(msdf_pixelClash(c.a.data(), c.b.data(), c.threshold), c.a_to_b) << c.name;
+        EXPECT_EQ(msdf_pixelClash(c.b.data(), c.a.data(), c.threshold), c.b_to_a) << c.name;
+    }
+}
+
+const Texel inside = {0.9f, 0.9f, 0.9f};
+const Texel clash_a = {0.9f, 0.95f, 0.1f}, clash_b = {0.1f, 0.8f, 0.9f};
+const Texel mutual_a = {0.9f, 0.9f, 0.1f}, mutual_b = {0.1f, 0.9f, 0.9f};
+
+// Rows of texels, storage row 0 first.
+std::vector<float> bitmap_of(const std::vector<std::vector<Texel>> &rows)
+{
+    std::vector<float> b;
+    for (const auto &row : rows)
+        for (const Texel &t : row)
+            b.insert(b.end(), t.begin(), t.end());
+    return b;
+}
+
+std::vector<std::pair<int, int>> detect(const std::vector<float> &bitmap, int w, int h)
+{
+    std::vector<msdf_Clash> clashes(w * h);
+    size_t n = msdf_detectClashes(clashes.data(), bitmap.data(), w, h, 0.5, 0.5);
+    std::vector<std::pair<int, int>> found;
+    for (size_t i = 0; i < n; i++)
+        found.push_back({clashes[i].x, clashes[i].y});
+    return found;
+}
+
+typedef std::vector<std::pair<int, int>> Found;
+
+TEST(DetectClashes, ComparesOnlyTheFourNeighboursInsideTheBitmap)
+{
+    EXPECT_EQ(detect(bitmap_of({{mutual_a}}), 1, 1), Found{});
+    EXPECT_EQ(detect(bitmap_of({{mutual_a, mutual_b}}), 2, 1), (Found{{0, 0}, {1, 0}}));
+    EXPECT_EQ(detect(bitmap_of({{clash_a}, {clash_b}}), 1, 2), (Found{{0, 0}}));
+    EXPECT_EQ(detect(bitmap_of({{clash_b}, {clash_a}}), 1, 2), (Found{{0, 1}}));
+    // (1, 0) and (0, 1) lie side by side in memory but are not neighbours.
+    EXPECT_EQ(detect(bitmap_of({{inside, mutual_a}, {mutual_b, inside}}), 2, 2), Found{});
+    // Neither is a diagonal.
+    EXPECT_EQ(detect(bitmap_of({{mutual_a, inside}, {inside, mutual_b}}), 2, 2), Found{});
+}
+
+TEST(DetectClashes, RecordsInStorageOrderBeforeAnyTexelIsCorrected)
+{
+    std::vector<float> bitmap = bitmap_of({
+        {mutual_a, mutual_b, inside},
+        {inside, clash_a, inside},
+    });
+    // Each of the mutual pair clashes with the other; clash_a clashes with
+    // mutual_b above it, not the other way round. Correcting a texel as soon
+    // as it is found would hide the later two.
+    const Found want = {{0, 0}, {1, 0}, {1, 1}};
+    EXPECT_EQ(detect(bitmap, 3, 2), want);
+
+    std::vector<float> before = bitmap;
+    std::vector<msdf_Clash> clashes(6);
+    size_t n = msdf_detectClashes(clashes.data(), bitmap.data(), 3, 2, 0.5, 0.5);
+    msdf_medianClashes(bitmap.data(), 3, clashes.data(), n);
+    for (int t = 0; t < 6; t++) {
+        bool recorded = t == 0 || t == 1 || t == 4;
+        for (int k = 0; k < 3; k++)
+            EXPECT_EQ(bitmap[3 * t + k], recorded ? 0.9f : before[3 * t + k]) << "texel " << t;
+    }
+}
+
+TEST(CorrectClashes, ThresholdComesFromScaleTimesRangeAndTheListIsReleased)
+{
+    // Flipping channels 0.4 apart: a clash when 0.02 / (scale · range) is
+    // 0.25, none when it is 0.5.
+    const Texel a = {0.7f, 0.6f, 0.3f}, b = {0.3f, 0.6f, 0.7f};
+    struct {
+        float scale;
+        bool clashes;
+    } cases[] = {{1.28f, true}, {0.64f, false}};
+    for (auto c : cases) {
+        AllocLog log;
+        msdf_AllocCtx ctx = logging_ctx(&log);
+        std::vector<float> bitmap = bitmap_of({{a, b, inside}});
+        msdf_correctClashes(bitmap.data(), 3, 1, c.scale, 0.0625f, &ctx);
+        EXPECT_EQ(bitmap[0] == bitmap[2], c.clashes) << c.scale;
+        EXPECT_EQ(bitmap[3] == bitmap[5], c.clashes) << c.scale;
+        ASSERT_EQ(log.sizes.size(), 1u);
+        EXPECT_EQ(log.sizes[0], 3 * sizeof(msdf_Clash));
+        EXPECT_EQ(log.released, std::vector<int>{0});
+    }
+
+    // Without a free function the list stays with the context.
+    AllocLog log;
+    msdf_AllocCtx keep = {log_alloc, nullptr, &log};
+    std::vector<float> bitmap = bitmap_of({{a, b}});
+    msdf_correctClashes(bitmap.data(), 2, 1, 1.28f, 0.0625f, &keep);
+    EXPECT_EQ(live_count(log), 1);
+    free_live_blocks(&log);
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// Test support for the generator's stages: an allocator context that logs
+// every block it hands out and takes back, and builders for edges and
+// contours in shape units.
+#ifndef MSDF_TEST_SUPPORT_H
+#define MSDF_TEST_SUPPORT_H
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include "stages.h"
+
+// Blocks in the order obtained; releases in the order made, each as the
+// index of the live block it released (-1: a block the log never handed out,
+// such as the font reader's vertex array).
+struct AllocLog {
+    std::vector<void *> blocks;
+    std::vector<size_t> sizes;
+    std::vector<bool> live;
+    std::vector<int> released;
+};
+
+inline void *log_alloc(size_t size, void *ctx)
+{
+    AllocLog *log = (AllocLog *)ctx;
+    void *p = malloc(size ? size : 1);
+    log->blocks.push_back(p);
+    log->sizes.push_back(size);
+    log->live.push_back(true);
+    return p;
+}
+
+inline void log_free(void *ptr, void *ctx)
+{
+    AllocLog *log = (AllocLog *)ctx;
+    int index = -1;
+    for (int i = (int)log->blocks.size() - 1; i >= 0; i--) {
+        if (log->live[i] && log->blocks[i] == ptr) {
+            index = i;
+            log->live[i] = false;
+            break;
+        }
+    }
+    log->released.push_back(index);
+    free(ptr);
+}
+
+inline msdf_AllocCtx logging_ctx(AllocLog *log)
+{
+    msdf_AllocCtx ctx = {log_alloc, log_free, log};
+    return ctx;
+}
+
+// Releases whatever is still live, for contexts whose free is null.
+inline void free_live_blocks(AllocLog *log)
+{
+    for (size_t i = 0; i < log->blocks.size(); i++)
+        if (log->live[i]) {
+            free(log->blocks[i]);
+            log->live[i] = false;
+        }
+}
+
+inline int live_count(const AllocLog &log)
+{
+    int n = 0;
+    for (bool b : log.live)
+        n += b;
+    return n;
+}
+
+struct Pt {
+    float x, y;
+};
+
+inline msdf_EdgeSegment make_edge(int type, std::initializer_list<Pt> pts,
+                                  int color = msdf_edgeColor_white)
+{
+    msdf_EdgeSegment e;
+    memset(&e, 0, sizeof e);
+    e.type = type;
+    e.color = color;
+    int i = 0;
+    for (Pt p : pts) {
+        e.p[i][0] = p.x;
+        e.p[i][1] = p.y;
+        i++;
+    }
+    return e;
+}
+
+inline msdf_EdgeSegment line(Pt a, Pt b) { return make_edge(2, {a, b}); }
+inline msdf_EdgeSegment quad(Pt a, Pt c, Pt b) { return make_edge(3, {a, c, b}); }
+inline msdf_EdgeSegment cubic(Pt a, Pt c1, Pt c2, Pt b) { return make_edge(4, {a, c1, c2, b}); }
+
+// A contour whose edge block comes from ctx, as the stages expect.
+inline msdf_Contour make_contour(const std::vector<msdf_EdgeSegment> &edges,
+                                 const msdf_AllocCtx *ctx)
+{
+    msdf_Contour c;
+    c.edges = (msdf_EdgeSegment *)msdf_obtain(ctx, (edges.size() + 1) * sizeof(msdf_EdgeSegment));
+    if (!edges.empty())
+        memcpy(c.edges, edges.data(), edges.size() * sizeof(msdf_EdgeSegment));
+    c.edge_count = edges.size();
+    return c;
+}
+
+// The closed polygon through the points, as lines.
+inline std::vector<msdf_EdgeSegment> polygon(const std::vector<Pt> &pts)
+{
+    std::vector<msdf_EdgeSegment> edges;
+    for (size_t i = 0; i < pts.size(); i++)
+        edges.push_back(line(pts[i], pts[(i + 1) % pts.size()]));
+    return edges;
+}
+
+inline void release_contours(std::vector<msdf_Contour> &contours, const msdf_AllocCtx *ctx)
+{
+    for (msdf_Contour &c : contours)
+        msdf_release(ctx, c.edges);
+    contours.clear();
+}
+
+#endif
