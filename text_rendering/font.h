@@ -50,6 +50,22 @@ void font_dump(const font_atlas *atlas, const char *path);
 // handed out stay readable.
 int font_free(font_atlas *atlas);
 
+// --- Read access, for drawing text from the atlas -------------------------
+// All three need a loaded atlas. Positions are in pixels of the atlas's
+// 32-pixel size, y up, relative to the glyph origin on the baseline.
+
+// The texel buffer: RGB bytes, *width texels per row (8192), 64 rows, the
+// tile of a glyph record g at column g->u, row g->v. Valid until font_free;
+// a tile holds its glyph until the cache gives the slot to another one.
+const unsigned char *font_texels(const font_atlas *atlas, uint32_t *width);
+// Where the top-left texel of code's tile samples the glyph: column 0 of
+// the texture lies at *x, its top row at *y; texel (i, j) of the tile, j
+// counted downwards, samples the point (*x + i, *y - j). Texel values above
+// 127 lie inside the outline.
+void font_glyph_offset(const font_atlas *atlas, unsigned int code, int32_t *x, int32_t *y);
+// The horizontal advance of code's glyph, from the font's own metrics.
+float font_glyph_advance(const font_atlas *atlas, unsigned int code);
+
 #ifdef __cplusplus
 }
 #endif
