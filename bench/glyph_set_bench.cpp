@@ -51,10 +51,13 @@ static std::string stb_label(const glyph_set *s)
 static void bm_glyph_set(benchmark::State &state, const generator *g, int id)
 {
     glyph_set *s = checked_set(id);
+    // The read-only form of DoNotOptimize: g++ may drop the value the
+    // read-write form hands back.
     long texels = 0;
     for (auto _ : state) {
-        texels = g->run(s, NULL);
-        benchmark::DoNotOptimize(texels);
+        const long generated = g->run(s, NULL);
+        benchmark::DoNotOptimize(generated);
+        texels = generated;
     }
     state.SetItemsProcessed(state.iterations() * set_glyph_count);
     state.counters["texels"] = (double)texels;
@@ -70,7 +73,7 @@ typedef struct set_job {
 static void run_job(void *arg)
 {
     const set_job *job = (const set_job *)arg;
-    long texels = job->g->run(job->s, NULL);
+    const long texels = job->g->run(job->s, NULL);
     benchmark::DoNotOptimize(texels);
 }
 
