@@ -49,8 +49,19 @@ int font_load(font_atlas *atlas, const char *path)
 {
     if (!atlas || !path)
         return -1;
-    dump_file(path, &atlas->file, &atlas->file_size);
-    if (!stbtt_InitFont(&atlas->priv.stb, atlas->file, 0))
+    unsigned char *file;
+    int size;
+    dump_file(path, &file, &size);
+    return font_load_bytes(atlas, file, size);
+}
+
+int font_load_bytes(font_atlas *atlas, unsigned char *file, int32_t size)
+{
+    atlas->file = file;
+    atlas->file_size = size;
+    // The reader trusts every offset in the file: check them all first.
+    if (font_check_file(&atlas->check, atlas->file, atlas->file_size) != 0 ||
+        !stbtt_InitFont(&atlas->priv.stb, atlas->file, 0))
         return -1;
     atlas->priv.scale = stbtt_ScaleForPixelHeight(&atlas->priv.stb, (float)glyph_h);
     atlas->atlas = (unsigned char *)ecalloc(cache_slots, glyph_w * glyph_h * texel_bytes);
@@ -112,7 +123,9 @@ const font_glyph *font_get_glyph_texture(font_atlas *atlas, unsigned int code)
         return hit;
 
     int idx = stbtt_FindGlyphIndex(&atlas->priv.stb, (int)code);
-    int ok = msdf_genGlyph(&atlas->priv.msdf, &atlas->priv.stb, idx, border, atlas->priv.scale,
+    // A glyph that would take the reader outside the file is left empty.
+    int ok = font_check_glyph(&atlas->check, idx) &&
+             msdf_genGlyph(&atlas->priv.msdf, &atlas->priv.stb, idx, border, atlas->priv.scale,
                            glyph_range, &atlas->priv.ctx);
     if (!ok) {
         atlas->priv.msdf.width = 0;

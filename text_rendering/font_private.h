@@ -7,6 +7,7 @@
 #include <stb_truetype.h>
 
 #include "font.h"
+#include "font_check.h"
 #include "msdf/msdf.h"
 
 struct font_atlas {
@@ -22,6 +23,12 @@ struct font_atlas {
     } priv;
     int32_t file_size;
     unsigned char *file;    // the whole font file, owned
+    font_check_info check;  // where the reader's tables lie, for glyph checks
 };
+
+// font_load after the file is read: the atlas takes file over (font_free
+// releases it with efree) and is set up over its size bytes; 0 or -1 as
+// font_load.
+int font_load_bytes(font_atlas *atlas, unsigned char *file, int32_t size);
 
 #endif
