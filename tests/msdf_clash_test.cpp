@@ -27,6 +27,7 @@ TEST(PixelClash, TwoFlippingChannelsFarApartAndTheRemainingOneDecides)
         {"all three above in a", {0.9f, 0.9f, 0.9f}, {0.1f, 0.9f, 0.9f}, 0.1, 0, 0},
         {"all three below in b", {0.1f, 0.1f, 0.9f}, {0.1f, 0.1f, 0.1f}, 0.1, 0, 0},
         {"both differences under the threshold", {0.7f, 0.6f, 0.3f}, {0.3f, 0.6f, 0.7f}, 0.5, 0, 0},
+        {"differences exactly at the threshold", {0.75f, 0.6f, 0.25f}, {0.25f, 0.6f, 0.75f}, 0.5, 1, 1},
         {"the same pair under a lower threshold", {0.7f, 0.6f, 0.3f}, {0.3f, 0.6f, 0.7f}, 0.3, 1, 1},
         {"one difference under the threshold", {0.9f, 0.6f, 0.3f}, {0.1f, 0.6f, 0.7f}, 0.5, 0, 0},
         {"just below 0.5 flips", {0.9f, 0.9f, 0.49f}, {0.1f, 0.9f, 0.9f}, 0.3, 1, 1},

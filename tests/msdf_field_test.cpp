@@ -165,6 +165,40 @@ TEST(SampleDistance, CurvedWhiteEdgesGiveEqualChannelsAndColouredOnesDoNot)
     EXPECT_GT(differing, 0);
 }
 
+TEST(SampleDistance, EqualPositiveAndNegativeNearestGoToThePositiveCase)
+{
+    // (1, 5) lies 1 inside the clockwise square and 1 inside the
+    // counter-clockwise bar. The positive case takes it, finds no positive
+    // contour strictly nearer than the bar, and step 7 then takes the bar.
+    Field f({polygon({{0, 0}, {0, 10}, {10, 10}, {10, 0}}),
+             polygon({{-5, 4}, {5, 4}, {5, 6}, {-5, 6}})});
+    ASSERT_EQ(f.windings[0], 1);
+    ASSERT_EQ(f.windings[1], -1);
+    EXPECT_EQ(f.at(1, 5).r, -1.0);
+    EXPECT_EQ(f.at(1, 5).med, -1.0);
+}
+
+TEST(SampleDistance, ChannelsComeFromTheWholeShapeWhenItsMedianAgrees)
+{
+    // At (5, 2) the square decides (red and blue 2 from its bottom edge,
+    // green 5 from its sides), but the nearest green edge of the whole shape
+    // is the all-green small square's bottom, 3 away outside it.
+    std::vector<msdf_EdgeSegment> square = polygon({{0, 0}, {0, 10}, {10, 10}, {10, 0}});
+    const int colors[] = {msdf_edgeColor_cyan, msdf_edgeColor_magenta, msdf_edgeColor_yellow,
+                          msdf_edgeColor_magenta};
+    for (int i = 0; i < 4; i++)
+        square[i].color = colors[i];
+    std::vector<msdf_EdgeSegment> green = polygon({{4, 5}, {4, 7}, {6, 7}, {6, 5}});
+    for (msdf_EdgeSegment &e : green)
+        e.color = msdf_edgeColor_green;
+    Field f({square, green});
+    msdf_MultiDistance msd = f.at(5, 2);
+    EXPECT_EQ(msd.r, 2.0);
+    EXPECT_EQ(msd.g, -3.0);
+    EXPECT_EQ(msd.b, 2.0);
+    EXPECT_EQ(msd.med, 2.0);
+}
+
 TEST(SampleDistance, ContoursWithoutWindingLeaveTheSentinels)
 {
     // A contour of zero area and an empty one.
