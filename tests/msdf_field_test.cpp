@@ -107,7 +107,7 @@ TEST(SampleDistance, RingOfTwoContoursCombinesByWinding)
     } cases[] = {
         {"inside the ring", 1, 5, 1},
         {"in the hole, negative case", 5, 5, -2},
-        {"outside, step 7 takes the outer square", -2, 5, -2},
+        {"outside, the outer square of the other winding", -2, 5, -2},
         {"the hole overrides the outer square", 2.5f, 5, 0.5},
         {"equal distances, the outer square stays", 8.5f, 5, 1.5},
     };
@@ -168,8 +168,9 @@ TEST(SampleDistance, CurvedWhiteEdgesGiveEqualChannelsAndColouredOnesDoNot)
 TEST(SampleDistance, EqualPositiveAndNegativeNearestGoToThePositiveCase)
 {
     // (1, 5) lies 1 inside the clockwise square and 1 inside the
-    // counter-clockwise bar. The positive case takes it, finds no positive
-    // contour strictly nearer than the bar, and step 7 then takes the bar.
+    // counter-clockwise bar. The positive case takes it but finds no
+    // clockwise contour strictly nearer than the bar, so the bar, the
+    // contour of the other winding, gives the result: -1.
     Field f({polygon({{0, 0}, {0, 10}, {10, 10}, {10, 0}}),
              polygon({{-5, 4}, {5, 4}, {5, 6}, {-5, 6}})});
     ASSERT_EQ(f.windings[0], 1);

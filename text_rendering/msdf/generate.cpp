@@ -87,15 +87,14 @@ static void msdf_releaseWorkingArrays(const msdf_AllocCtx *ctx, msdf_Contour *co
 int msdf_genGlyph(msdf_Result *result, stbtt_fontinfo *font, int stbttGlyphIndex,
                   uint32_t borderWidth, float scale, float range, msdf_AllocCtx *alloc)
 {
+    // 1. Context. 2. Box and size. 3. Cleared bitmap (4. placement is part
+    // of the geometry). 5. Outline. 6. Contour count, early return.
     msdf_AllocCtx ctx = msdf_callContext(alloc);
-
     int glyphIdx = stbttGlyphIndex;
     int ix0 = 0, iy0 = 0, ix1 = 0, iy1 = 0;
     msdf_glyphBox(font, glyphIdx, &ix0, &iy0, &ix1, &iy1);
     msdf_Geometry g = msdf_glyphGeometry(ix0, iy0, ix1, iy1, borderWidth, scale);
-
     float *bitmap = msdf_newBitmap(&ctx, g.w, g.h);
-
     stbtt_vertex *verts = NULL;
     int num_verts = stbtt_GetGlyphShape(font, glyphIdx, &verts);
     size_t contour_count = msdf_countContours(verts, num_verts);
@@ -104,20 +103,26 @@ int msdf_genGlyph(msdf_Result *result, stbtt_fontinfo *font, int stbttGlyphIndex
         return 0;
     }
 
+    // 7. Shape.
     msdf_Indices *contours = msdf_contourRanges(verts, num_verts, contour_count, &ctx);
     msdf_Contour *contour_data = msdf_buildContours(verts, contours, contour_count, &ctx);
+    // 8. Colours. 9. Single-edge splits.
     msdf_colorEdges(contour_data, contour_count, &ctx);
     msdf_splitSingleEdges(contour_data, contour_count, &ctx);
+    // 10. Windings; the orientation needs the contours, which go at 12.
     int *windings = msdf_windings(contour_data, contour_count, &ctx);
     double orientation = msdf_outlineOrientation(contour_data, contour_count);
+    // 11. Field. 12. Release of the working arrays.
     msdf_MultiDistance *contour_sd = msdf_evaluateField(bitmap, &g, scale, range, contour_data,
                                                         contour_count, windings, &ctx);
     msdf_releaseWorkingArrays(&ctx, contour_data, contour_count, contour_sd, contours, windings,
                               verts);
+    // 13. Clash correction, then the orientation mend.
     msdf_correctClashes(bitmap, g.w, g.h, scale, range, &ctx);
     if (orientation < 0)
         msdf_invertField(bitmap, g.w, g.h);
 
+    // 14. Hand-over.
     result->glyphIdx = glyphIdx;
     result->rgb = bitmap;
     result->width = g.w;
