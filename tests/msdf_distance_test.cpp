@@ -82,6 +82,9 @@ TEST(EdgeDistance, LineOrigins)
         {"above before the start", 2, LINE, {-1, 1}, -root2, half_root2, -0.5, 0, -1, 0},
         {"on the start", 2, LINE, {0, 0}, -0.0, nan_d, 0.0, 0, -0.0, nan_d},
         {"on the end", 2, LINE, {2, 0}, -0.0, nan_d, 1.0, 0, -0.0, nan_d},
+        // In float the end point is as far as the perpendicular: that is not
+        // nearer, so the end point's distance and d stand.
+        {"far above near the start", 2, LINE, {0.001f, 1000}, -1000, 0x1.0c6f7cp-20, 0x1.0624dep-11, 0, -1000, 0x1.0c6f7cp-20},
         {"coincident points", 2, POINT4, {0, 0}, -root2, nan_d, nan_d, 0, -root2, nan_d},
     };
     for (const auto &c : cases)
@@ -95,6 +98,7 @@ TEST(EdgeDistance, QuadraticOrigins)
         {"above the apex", 3, ARCH, {1, 2}, -1.5, 0, 0.5, 1e-12, -1.5, 0},
         {"beyond the end", 3, ARCH, {3, 0}, -1, half_root2, 1.5, 0, -half_root2, 0},
         {"before the start", 3, ARCH, {-1, 0}, -1, half_root2, -0.5, 0, -half_root2, 0},
+        {"right of and below the end", 3, ARCH, {2.5f, -2}, 0x1.07e0f6p+1, 0x1.b70952p-1, 2.25, 0, 0x1.0f876cp+0, 0},
         {"on the end", 3, ARCH, {2, 0}, -0.0, 0, 1.0, 0, -0.0, 0},
         {"coincident points", 3, POINT4, {0, 0}, -root2, nan_d, nan_d, 0, -root2, nan_d},
     };
@@ -164,6 +168,9 @@ TEST(EdgeDistance, StepsRoundAsWritten)
         // t minus the float step, subtracted in double.
         {"cubic Newton subtraction in double", 4, {{0x1.08p+2f, -0x1.ep+1f}, {0x1.6p+1f, -0x1.cp-1f}, {-0x1.2p+2f, -0x1.4p+2f}, {-0x1.6p+1f, 0x1.18p+2f}},
          {0x0p+0f, 0x1.d9999ap+1f}, 0x1.69c9e4p+1, 0, 0x1.fcad68d8fadp-1, 0, 0x1.69c9e4p+1, 0},
+        // The end's projection uses (ep_dir + origin) - p[3], in that order.
+        {"cubic end projection order", 4, {{-0x1.ap+0f, -0x1.2p+2f}, {0x1p-2f, 0x1.ap+1f}, {0x1.cp-1f, -0x1.38p+2f}, {-0x1p+1f, -0x1.6p+1f}},
+         {-0x1.4c3202p+1f, -0x1.6ce124p+1f}, -0x1.351ad4p-1, 0x1.6341ecp-1, 0x1.1dfef4p+0, 0, -0x1.bd2d7p-2, 0},
         // 3 as, 6 br, 3 ab and 6 as rounded to float before the polynomial.
         {"cubic derivative coefficients in float", 4, {{0x1.7779aep+1f, 0x1.9c19e6p+1f}, {-0x1.327da6p-3f, -0x1.311fep+1f}, {-0x1.3fb5fep+2f, 0x1.a0d0c6p+0f}, {-0x1.3098aep-2f, 0x1.4c7488p+1f}},
          {-0x1.4cccccp+0f, -0x1p+1f}, -0x1.296e66p+1, 0, 0x1.b06f6364p-2, 0, -0x1.296e66p+1, 0},

@@ -87,14 +87,24 @@ TEST(SolveCubic, CardanoPathWithOneAndTwoRoots)
     }
 }
 
-// r == 0 with q3 < 0: A is negative, so the imaginary part is -1.
+// r == 0 with q3 < 0: A is negative, so the imaginary part is -1. The real
+// parts are shifted by a / 3, the imaginary part is not.
 TEST(SolveCubic, CardanoWithZeroR)
 {
-    double x[3];
-    ASSERT_EQ(msdf_solveCubicNormed(x, 0, 1, 0), 1);
-    EXPECT_NEAR(x[0], 0, 1e-15);
-    EXPECT_NEAR(x[1], 0, 1e-15);
-    EXPECT_NEAR(x[2], -1, 1e-15);
+    const struct {
+        double a, b, c;
+        double x[3];
+    } cases[] = {
+        {0, 1, 0, {0, 0, -1}},    // x (x^2 + 1)
+        {-3, 4, -2, {1, 1, -1}},  // (x - 1) (x^2 - 2x + 2)
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.a);
+        double x[3];
+        ASSERT_EQ(msdf_solveCubicNormed(x, c.a, c.b, c.c), 1);
+        for (int i = 0; i < 3; i++)
+            EXPECT_NEAR(x[i], c.x[i], 1e-14) << "x[" << i << "]";
+    }
 }
 
 TEST(SolveCubic, NaNTakesTheCardanoPath)
