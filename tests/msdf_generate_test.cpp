@@ -349,10 +349,11 @@ TEST_F(TinyFont, ReversedOutlinesGiveTheSameFieldAsClockwiseOnes)
         ASSERT_EQ(forward.ok, 1);
         ASSERT_EQ(reversed.ok, 1);
         ASSERT_EQ(forward.floats(), reversed.floats());
-        for (size_t i = 0; i < forward.floats(); i++) {
-            float f = forward.result.rgb[i], r = reversed.result.rgb[i];
-            EXPECT_NEAR(f, r, 1e-6f * fmaxf(1.0f, fabsf(f))) << "glyph " << cw << ", float " << i;
-        }
+        // Whole-number geometry keeps every value exact, so the mirror is
+        // exact too.
+        for (size_t i = 0; i < forward.floats(); i++)
+            EXPECT_EQ(forward.result.rgb[i], reversed.result.rgb[i])
+                << "glyph " << cw << ", float " << i;
         // Inside is above 0.5 in both: the centre of the square's side.
         EXPECT_GT(forward.median_at(5, 9), 0.5f);
         EXPECT_GT(reversed.median_at(5, 9), 0.5f);
