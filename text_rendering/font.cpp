@@ -8,16 +8,8 @@
 
 #include "cache.h"
 #include "font_private.h"
-#include "texel.h"
 #include "util.h"
 
-static const uint32_t glyph_w = 32;
-static const uint32_t glyph_h = 32;
-static const uint32_t texel_bytes = 3;  // red, green, blue
-static const uint32_t atlas_width = glyph_w * cache_slots / 2;  // 256 tiles across
-static const uint32_t atlas_rows = 2 * glyph_h;                 // two tile rows
-static const uint32_t border = 4;
-static const float glyph_range = 2.0f / 32.0f;
 static const int dump_side = 128;
 
 
@@ -91,56 +83,4 @@ int font_free(font_atlas *atlas)
     efree(atlas);
     cache_destroy();
     return 0;
-}
-
-// --- Glyph requests --------------------------------------------------------
-
-// Converts the generated field into the tile at (ox, oy). The copy is cut
-// to the tile, so a glyph larger than 32 x 32 never reaches another glyph's
-// texels nor the end of the buffer; the size written is returned.
-static void write_tile(font_atlas *atlas, uint32_t ox, uint32_t oy, int32_t *w, int32_t *h)
-{
-    const msdf_Result *m = &atlas->priv.msdf;
-    *w = m->width < (int32_t)glyph_w ? m->width : (int32_t)glyph_w;
-    *h = m->height < (int32_t)glyph_h ? m->height : (int32_t)glyph_h;
-    texel_ramp k = texel_ramp_for_tile((float)glyph_w);
-    for (int32_t y = 0; y < *h; y++) {
-        for (int32_t x = 0; x < *w; x++) {
-            size_t i = 3 * ((size_t)m->width * y + x);
-            uint32_t texel = (oy + (uint32_t)y) * atlas->width + ox + (uint32_t)x;
-            unsigned char *out = atlas->atlas + texel_bytes * texel;
-            out[0] = texel_byte(m->rgb[i], &k);
-            out[1] = texel_byte(m->rgb[i + 1], &k);
-            out[2] = texel_byte(m->rgb[i + 2], &k);
-        }
-    }
-}
-
-const font_glyph *font_get_glyph_texture(font_atlas *atlas, unsigned int code)
-{
-    const font_glyph *hit = cache_search(code);
-    if (hit)
-        return hit;
-
-    int idx = stbtt_FindGlyphIndex(&atlas->priv.stb, (int)code);
-    // A glyph that would take the reader outside the file is left empty.
-    int ok = font_check_glyph(&atlas->check, idx) &&
-             msdf_genGlyph(&atlas->priv.msdf, &atlas->priv.stb, idx, border, atlas->priv.scale,
-                           glyph_range, &atlas->priv.ctx);
-    if (!ok) {
-        atlas->priv.msdf.width = 0;
-        atlas->priv.msdf.height = 0;
-    }
-
-    unsigned int n = cache_get();
-    uint32_t ox = (glyph_w * n) % atlas->width;
-    uint32_t oy = glyph_h * ((glyph_w * n) / atlas->width);
-    int32_t w = 0, h = 0;
-    if (n < cache_slots)
-        write_tile(atlas, ox, oy, &w, &h);
-    if (ok)
-        atlas->priv.ctx.free(atlas->priv.msdf.rgb, atlas->priv.ctx.ctx);
-
-    font_glyph g = {code, ox, oy, (uint32_t)w, (uint32_t)h};
-    return cache_insert(&g, n);
 }

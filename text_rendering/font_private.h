@@ -10,6 +10,16 @@
 #include "font_check.h"
 #include "msdf/msdf.h"
 
+#include "cache.h"
+
+static const uint32_t glyph_w = 32;
+static const uint32_t glyph_h = 32;
+static const uint32_t texel_bytes = 3;  // red, green, blue
+static const uint32_t atlas_width = glyph_w * cache_slots / 2;  // 256 tiles across
+static const uint32_t atlas_rows = 2 * glyph_h;                 // two tile rows
+static const uint32_t glyph_border = 4;  // texels around every glyph bitmap
+static const float glyph_range = 2.0f / 32.0f;
+
 struct font_atlas {
     uint32_t glyphs;        // not used
     uint32_t width;         // texels per atlas row: 8192
@@ -30,5 +40,14 @@ struct font_atlas {
 // releases it with efree) and is set up over its size bytes; 0 or -1 as
 // font_load.
 int font_load_bytes(font_atlas *atlas, unsigned char *file, int32_t size);
+
+// Generates the field of code's glyph into *field: 1, or 0 for a glyph
+// without contours or one the checks refuse (*field untouched). Reads the
+// atlas only, so several may run at once on one loaded atlas.
+int font_generate(const font_atlas *atlas, unsigned int code, msdf_Result *field);
+// The miss path after generation: converts priv.msdf (when generated is 1;
+// an empty texture otherwise) into the lowest free slot's tile and inserts
+// the placement into the cache. The bitmap is not released.
+const font_glyph *font_place(font_atlas *atlas, unsigned int code, int generated);
 
 #endif

@@ -1,0 +1,68 @@
+// Glyph requests: a cache hit, or generation, conversion into the slot's
+// tile and insertion into the cache.
+#include <stb_truetype.h>
+
+#include "cache.h"
+#include "font.h"
+#include "font_private.h"
+#include "texel.h"
+
+// Converts the generated field into the tile at (ox, oy). The copy is cut
+// to the tile, so a glyph larger than 32 x 32 never reaches another glyph's
+// texels nor the end of the buffer; the size written is returned.
+static void write_tile(font_atlas *atlas, uint32_t ox, uint32_t oy, int32_t *w, int32_t *h)
+{
+    const msdf_Result *m = &atlas->priv.msdf;
+    *w = m->width < (int32_t)glyph_w ? m->width : (int32_t)glyph_w;
+    *h = m->height < (int32_t)glyph_h ? m->height : (int32_t)glyph_h;
+    texel_ramp k = texel_ramp_for_tile((float)glyph_w);
+    for (int32_t y = 0; y < *h; y++) {
+        for (int32_t x = 0; x < *w; x++) {
+            size_t i = 3 * ((size_t)m->width * y + x);
+            uint32_t texel = (oy + (uint32_t)y) * atlas->width + ox + (uint32_t)x;
+            unsigned char *out = atlas->atlas + texel_bytes * texel;
+            out[0] = texel_byte(m->rgb[i], &k);
+            out[1] = texel_byte(m->rgb[i + 1], &k);
+            out[2] = texel_byte(m->rgb[i + 2], &k);
+        }
+    }
+}
+
+int font_generate(const font_atlas *atlas, unsigned int code, msdf_Result *field)
+{
+    int idx = stbtt_FindGlyphIndex(&atlas->priv.stb, (int)code);
+    // A glyph that would take the reader outside the file is left empty.
+    return font_check_glyph(&atlas->check, idx) &&
+           msdf_genGlyph(field, (stbtt_fontinfo *)&atlas->priv.stb, idx, glyph_border, atlas->priv.scale,
+                         glyph_range, (msdf_AllocCtx *)&atlas->priv.ctx);
+}
+
+const font_glyph *font_place(font_atlas *atlas, unsigned int code, int generated)
+{
+    if (!generated) {
+        atlas->priv.msdf.width = 0;
+        atlas->priv.msdf.height = 0;
+    }
+    unsigned int n = cache_get();
+    uint32_t ox = (glyph_w * n) % atlas->width;
+    uint32_t oy = glyph_h * ((glyph_w * n) / atlas->width);
+    int32_t w = 0, h = 0;
+    if (n < cache_slots)
+        write_tile(atlas, ox, oy, &w, &h);
+    font_glyph g = {code, ox, oy, (uint32_t)w, (uint32_t)h};
+    return cache_insert(&g, n);
+}
+
+const font_glyph *font_get_glyph_texture(font_atlas *atlas, unsigned int code)
+{
+    const font_glyph *hit = cache_search(code);
+    if (hit)
+        return hit;
+    int generated = font_generate(atlas, code, &atlas->priv.msdf);
+    // The bitmap has no other user once it is in the tile; freeing it after
+    // the insertion instead of before it changes nothing a caller sees.
+    const font_glyph *g = font_place(atlas, code, generated);
+    if (generated)
+        atlas->priv.ctx.free(atlas->priv.msdf.rgb, atlas->priv.ctx.ctx);
+    return g;
+}
