@@ -5,8 +5,8 @@
 // sampling, one per distinct code point in request order; below them TEXT
 // drawn from the atlas texels alone, as an MSDF shader draws it (bilinear
 // channels, their median, an edge one output pixel wide), at 1x, 2x, 4x and
-// 8x the tile size, white on black. A row wraps when it would grow wider
-// than wrap_width output pixels.
+// 8x the tile size, white on black. Tiles and lines wrap into further rows
+// past 4096 output pixels, so long texts stay one readable image.
 //
 // Bad input (wrong arguments, invalid or empty TEXT, an unreadable FONT, a
 // file that is not a font, an image too large) gives one line on standard
