@@ -43,7 +43,8 @@ void cache_destroy(void)
     hash_table = NULL;
 }
 
-const font_glyph *cache_search(unsigned int code)
+// The slot record that the map gives for code, if it still holds code.
+static font_glyph *find(unsigned int code)
 {
     hm_entry *b = hm_search(hash_table, code);
     if (!b)
@@ -51,8 +52,20 @@ const font_glyph *cache_search(unsigned int code)
     font_glyph *slot = (font_glyph *)b->data;
     if (!slot || slot->codepoint != code)
         return NULL;
-    set_bit((unsigned int)(slot - cache_array));
     return slot;
+}
+
+const font_glyph *cache_search(unsigned int code)
+{
+    font_glyph *slot = find(code);
+    if (slot)
+        set_bit((unsigned int)(slot - cache_array));
+    return slot;
+}
+
+const font_glyph *cache_peek(unsigned int code)
+{
+    return find(code);
 }
 
 unsigned int cache_get(void)

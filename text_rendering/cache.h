@@ -16,6 +16,8 @@ void cache_init(void);
 void cache_destroy(void);
 // The slot record holding code (and its slot marked again), or null.
 const font_glyph *cache_search(unsigned int code);
+// As cache_search, but marks nothing: whether a request would be a hit now.
+const font_glyph *cache_peek(unsigned int code);
 // The lowest unmarked slot; cache_slots when every slot is marked.
 unsigned int cache_get(void);
 // Copies *g into slot x, marks it and maps g->codepoint to it. Null when slot

@@ -15,6 +15,7 @@
 #ifndef FONT_H
 #define FONT_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -49,6 +50,15 @@ void font_dump(const font_atlas *atlas, const char *path);
 // Releases the atlas, its font and the glyph cache; returns 0. Records
 // handed out stay readable.
 int font_free(font_atlas *atlas);
+
+// Requests codes[0] to codes[count - 1] in order, as many calls of
+// font_get_glyph_texture would, and stores what each returns in records[i]
+// (records may be null). The fields of glyphs not in the cache are generated
+// first on up to `threads` threads (0: one per core); conversion and
+// placement then run in list order on the calling thread, so the atlas, the
+// cache and the records are exactly those of the one-by-one requests.
+void font_warm_up(font_atlas *atlas, const unsigned int *codes, size_t count, unsigned int threads,
+                  const font_glyph **records);
 
 // --- Read access, for drawing text from the atlas -------------------------
 // All three need a loaded atlas. Positions are in pixels of the atlas's

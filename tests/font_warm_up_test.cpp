@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "font.h"
+#include "font_private.h"
+
+namespace {
+
+const size_t texel_buffer_bytes = 1572864;
+
+// What a run of requests leaves behind.
+struct outcome {
+    std::vector<unsigned char> texels;
+    std::vector<const font_glyph *> pointers;
+    std::vector<font_glyph> records;
+    int last_idx, last_w, last_h, last_y;
+};
+
+void capture(const font_atlas *at, const std::vector<const font_glyph *> &got, outcome *o)
+{
+    o->texels.assign(at->atlas, at->atlas + texel_buffer_bytes);
+    o->pointers = got;
+    o->records.clear();
+    for (const font_glyph *g : got)
+        o->records.push_back(g ? *g : font_glyph{});
+    o->last_idx = at->priv.msdf.glyphIdx;
+    o->last_w = at->priv.msdf.width;
+    o->last_h = at->priv.msdf.height;
+    o->last_y = at->priv.msdf.yOffset;
+}
+
+// Code points: a few held in the cache before the list; then a list long
+// enough to clear the marks and evict them, with duplicates, a space, an
+// unmapped code point and the held ones again at the end.
+void held_before(std::vector<unsigned int> *held)
+{
+    *held = {'A', 'B', 'Q'};
+}
+
+std::vector<unsigned int> request_list()
+{
+    std::vector<unsigned int> list = {'A', 'x', 'x', ' ', 0x10FFFD};
+    for (unsigned int c = 33; c < 127; c++)
+        list.push_back(c);
+    for (unsigned int c = 0xC0; c < 0x17F; c++)
+        list.push_back(c);
+    list.push_back('x');
+    list.push_back('B');
+    list.push_back('Q');
+    list.push_back(0xC0);
+    return list;
+}
+
+font_atlas *loaded(const char *path)
+{
+    font_atlas *at = font_init();
+    EXPECT_EQ(font_load(at, path), 0);
+    std::vector<unsigned int> held;
+    held_before(&held);
+    for (unsigned int c : held)
+        font_get_glyph_texture(at, c);
+    return at;
+}
+
+// The one-by-one requests run in a child process that starts from the same
+// cache state (the cache is process-wide), and send back what they left.
+void one_by_one_in_child(const char *path, const std::vector<unsigned int> &list, outcome *o)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        font_atlas *at = loaded(path);
+        std::vector<const font_glyph *> got;
+        for (unsigned int c : list)
+            got.push_back(font_get_glyph_texture(at, c));
+        outcome mine;
+        capture(at, got, &mine);
+        FILE *f = fdopen(fds[1], "wb");
+        fwrite(mine.texels.data(), 1, mine.texels.size(), f);
+        fwrite(mine.pointers.data(), sizeof(void *), mine.pointers.size(), f);
+        fwrite(mine.records.data(), sizeof(font_glyph), mine.records.size(), f);
+        int last[4] = {mine.last_idx, mine.last_w, mine.last_h, mine.last_y};
+        fwrite(last, sizeof last, 1, f);
+        fclose(f);
+        _exit(0);
+    }
+    close(fds[1]);
+    FILE *f = fdopen(fds[0], "rb");
+    o->texels.resize(texel_buffer_bytes);
+    o->pointers.resize(list.size());
+    o->records.resize(list.size());
+    ASSERT_EQ(fread(o->texels.data(), 1, o->texels.size(), f), o->texels.size());
+    ASSERT_EQ(fread(o->pointers.data(), sizeof(void *), list.size(), f), list.size());
+    ASSERT_EQ(fread(o->records.data(), sizeof(font_glyph), list.size(), f), list.size());
+    int last[4];
+    ASSERT_EQ(fread(last, sizeof last, 1, f), 1u);
+    o->last_idx = last[0], o->last_w = last[1], o->last_h = last[2], o->last_y = last[3];
+    fclose(f);
+    int status;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+void expect_same(const outcome &want, const outcome &got)
+{
+    EXPECT_TRUE(want.texels == got.texels) << "atlas texels differ";
+    ASSERT_EQ(want.pointers.size(), got.pointers.size());
+    for (size_t i = 0; i < want.pointers.size(); i++) {
+        EXPECT_EQ(want.pointers[i], got.pointers[i]) << "request " << i;
+        EXPECT_EQ(memcmp(&want.records[i], &got.records[i], sizeof(font_glyph)), 0) << "request " << i;
+    }
+    EXPECT_EQ(want.last_idx, got.last_idx);
+    EXPECT_EQ(want.last_w, got.last_w);
+    EXPECT_EQ(want.last_h, got.last_h);
+    EXPECT_EQ(want.last_y, got.last_y);
+}
+
+class WarmUp : public testing::TestWithParam<unsigned int> {};
+
+TEST_P(WarmUp, GivesExactlyWhatOneByOneRequestsGive)
+{
+    std::vector<unsigned int> list = request_list();
+    for (const char *path : {DEJAVU_SANS, FREESANS_OTF}) {
+        outcome want;
+        one_by_one_in_child(path, list, &want);
+        ASSERT_FALSE(HasFatalFailure());
+
+        font_atlas *at = loaded(path);
+        std::vector<const font_glyph *> got(list.size());
+        font_warm_up(at, list.data(), list.size(), GetParam(), got.data());
+        outcome have;
+        capture(at, got, &have);
+        expect_same(want, have);
+        font_free(at);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, WarmUp, testing::Values(1u, 3u, 0u));
+
+TEST(WarmUpEdges, EmptyListAndNullRecords)
+{
+    font_atlas *at = loaded(DEJAVU_MONO);
+    font_warm_up(at, nullptr, 0, 0, nullptr);
+    unsigned int codes[] = {'m', 'm', 'n'};
+    font_warm_up(at, codes, 3, 2, nullptr);
+    const font_glyph *m = font_get_glyph_texture(at, 'm');
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->codepoint, (unsigned int)'m');
+    EXPECT_GT(m->w, 0u);
+    font_free(at);
+}
+
+}  // namespace
