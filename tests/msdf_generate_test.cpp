@@ -338,6 +338,26 @@ TEST_F(TinyFont, NullContextUsesMallocAndFreeAndNullFreeReleasesNothing)
     free_live_blocks(&log);
 }
 
+TEST(RealFonts, OnlyTheBitmapOutlivesTheCall)
+{
+    for (const char *path : {DEJAVU_MONO, FREESANS_OTF}) {
+        FILE *f = fopen(path, "rb");
+        ASSERT_NE(f, nullptr) << path;
+        std::vector<unsigned char> data;
+        for (int ch; (ch = fgetc(f)) != EOF;)
+            data.push_back((unsigned char)ch);
+        fclose(f);
+        stbtt_fontinfo font;
+        ASSERT_TRUE(stbtt_InitFont(&font, data.data(), 0));
+        float scale = stbtt_ScaleForPixelHeight(&font, 32);
+        for (int cp : {' ', 'a', '8', '%', '@'}) {
+            Generated gen(&font, stbtt_FindGlyphIndex(&font, cp), 4, scale, 0.0625f);
+            EXPECT_EQ(gen.ok, cp != ' ') << path << " '" << (char)cp << "'";
+            EXPECT_EQ(live_count(gen.log), gen.ok) << path << " '" << (char)cp << "'";
+        }
+    }
+}
+
 // --- Orientation ---------------------------------------------------------
 
 TEST_F(TinyFont, ReversedOutlinesGiveTheSameFieldAsClockwiseOnes)
