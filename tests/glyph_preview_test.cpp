@@ -174,6 +174,8 @@ std::vector<band> lit_columns(const picture &p, const band &line)
 TEST_F(Preview, BadInputGivesOneLineAndNoImage)
 {
     std::ofstream(path("zeros.bin"), std::ios::binary) << std::string(1024, '\0');
+    std::ofstream(path("note.txt")) << "This is a note, not a font.\n";
+    std::ofstream(path("empty.ttf"));
     const std::string sans = DEJAVU_SANS, out = path("out.png");
     const struct {
         const char *name;
@@ -183,7 +185,9 @@ TEST_F(Preview, BadInputGivesOneLineAndNoImage)
     } cases[] = {
         {"missing font", {path("absent.ttf"), "abc", "-o", out}, "cannot read", false},
         {"folder as font", {dir, "abc", "-o", out}, "cannot read", false},
-        {"not a font", {path("zeros.bin"), "abc", "-o", out}, "not a font", true},
+        {"zeros", {path("zeros.bin"), "abc", "-o", out}, "not a font", true},
+        {"text file", {path("note.txt"), "abc", "-o", out}, "not a font", true},
+        {"empty file", {path("empty.ttf"), "abc", "-o", out}, "not a font", true},
         {"invalid byte", {sans, "ab\xFF" "c", "-o", out}, "UTF-8", false},
         {"cut sequence", {sans, "ab\xE2\x82", "-o", out}, "UTF-8", false},
         {"surrogate", {sans, "\xED\xA0\x80", "-o", out}, "UTF-8", false},

@@ -73,7 +73,8 @@ const unsigned char *font_texels(const font_atlas *atlas, uint32_t *width);
 // counted downwards, samples the point (*x + i, *y - j). Texel values above
 // 127 lie inside the outline.
 void font_glyph_offset(const font_atlas *atlas, unsigned int code, int32_t *x, int32_t *y);
-// The horizontal advance of code's glyph, from the font's own metrics.
+// The horizontal advance of code's glyph, from the font's own metrics; 0
+// for a glyph too damaged to read (its texture is empty as well).
 float font_glyph_advance(const font_atlas *atlas, unsigned int code);
 
 #ifdef __cplusplus

@@ -5,11 +5,9 @@
 
 #include <stb_truetype.h>
 
+#include "font_check.h"
 #include "font_private.h"
 #include "msdf/stages.h"
-
-// The border that glyph requests frame every bitmap with.
-static const uint32_t border = 4;
 
 const unsigned char *font_texels(const font_atlas *atlas, uint32_t *width)
 {
@@ -20,22 +18,27 @@ const unsigned char *font_texels(const font_atlas *atlas, uint32_t *width)
 // The tile holds the top rows of the generator's bitmap, so its top row is
 // the bitmap's bottom row plus the full bitmap height, less one. The
 // geometry is the generator's own, from the same box, so the two agree to
-// the texel.
+// the texel. A glyph without a box, or one the checks keep the reader away
+// from, is placed as a zero box, the way it is generated: empty.
 void font_glyph_offset(const font_atlas *atlas, unsigned int code, int32_t *x, int32_t *y)
 {
     const stbtt_fontinfo *font = &atlas->priv.stb;
     int idx = stbtt_FindGlyphIndex(font, (int)code);
     int ix0 = 0, iy0 = 0, ix1 = 0, iy1 = 0;
-    if (!stbtt_GetGlyphBox(font, idx, &ix0, &iy0, &ix1, &iy1))
+    if (!font_check_glyph(&atlas->check, idx) || !stbtt_GetGlyphBox(font, idx, &ix0, &iy0, &ix1, &iy1))
         ix0 = iy0 = ix1 = iy1 = 0;
-    msdf_Geometry g = msdf_glyphGeometry(ix0, iy0, ix1, iy1, border, atlas->priv.scale);
+    msdf_Geometry g = msdf_glyphGeometry(ix0, iy0, ix1, iy1, glyph_border, atlas->priv.scale);
     *x = g.translateX;
     *y = g.translateY + g.h - 1;
 }
 
 float font_glyph_advance(const font_atlas *atlas, unsigned int code)
 {
+    const stbtt_fontinfo *font = &atlas->priv.stb;
+    int idx = stbtt_FindGlyphIndex(font, (int)code);
+    if (!font_check_glyph(&atlas->check, idx))
+        return 0.0f;
     int advance = 0, left_bearing = 0;
-    stbtt_GetCodepointHMetrics(&atlas->priv.stb, (int)code, &advance, &left_bearing);
+    stbtt_GetGlyphHMetrics(font, idx, &advance, &left_bearing);
     return (float)advance * atlas->priv.scale;
 }
