@@ -16,6 +16,7 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -317,7 +318,7 @@ static float coverage(field_sample s, int zoom)
     return d < 0 ? 0.0f : d > 1 ? 1.0f : d;
 }
 
-// Texel i of the tile is centred on output column cx + (i + 0.5) * zoom;
+// Texel i of the tile is centred on output column cx + (x + i + 0.5) * zoom,
 // texture row j on output row cy + (top - y + j + 0.5) * zoom. Glyphs meet
 // by their brighter pixel, so overlapping tiles do not cut each other.
 static void draw_glyph(image *im, const tile_view *t, const glyph_place *p, int z,
@@ -390,7 +391,7 @@ static int preview(font_atlas *at, const std::vector<uint32_t> &codes, const cha
         return status_failed;
     }
     if (!stbi_write_png(out, im.width, im.height, 3, im.rgb.data(), 3 * im.width)) {
-        remove(out);
+        unlink(out);  // a partial file, never a folder of that name
         fail("cannot write ", out);
         return status_failed;
     }
