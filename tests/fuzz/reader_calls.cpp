@@ -1,0 +1,55 @@
+// msdf_genGlyph for the fuzz target: the generator's calls into the font
+// reader in its order (box, bitmap of the size the box gives, outline), every
+// vertex read, and the result handed over as the generator hands it; the
+// distance field itself, milliseconds per glyph, is left out. It also
+// aborts when what an accepted glyph promises does not hold.
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "msdf.h"
+
+static const float tile = 32.0f;
+static const int max_box_line_heights = 8;
+static const int max_vertices = 1 << 17;
+
+int msdf_genGlyph(msdf_Result *result, stbtt_fontinfo *font, int glyph, uint32_t border, float scale,
+                  float range, msdf_AllocCtx *alloc)
+{
+    (void)range;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!stbtt_GetGlyphBox(font, glyph, &x0, &y0, &x1, &y1))
+        x0 = y0 = x1 = y1 = 0;
+    float wf = ceilf((float)(x1 - x0) * scale) + 2.0f * (float)border;
+    float hf = ceilf((float)(y1 - y0) * scale) + 2.0f * (float)border;
+    float most = max_box_line_heights * tile + 2.0f * (float)border + 1.0f;
+    if (!(wf >= 0 && wf <= most && hf >= 0 && hf <= most))
+        abort();
+    int w = (int)wf, h = (int)hf;
+    size_t bytes = (size_t)3 * w * h * sizeof(float);
+    float *bitmap = (float *)alloc->alloc(bytes, alloc->ctx);
+    memset(bitmap, 0, bytes);
+
+    stbtt_vertex *v = NULL;
+    int n = stbtt_GetGlyphShape(font, glyph, &v);
+    if (n < 0 || n > max_vertices)
+        abort();
+    int moves = 0;
+    volatile int sum = 0;
+    for (int i = 0; i < n; i++) {
+        moves += v[i].type == STBTT_vmove;
+        sum = sum + v[i].x + v[i].y + v[i].cx + v[i].cy + v[i].cx1 + v[i].cy1 + v[i].type;
+    }
+    if (v)
+        alloc->free(v, alloc->ctx);
+    if (moves == 0) {
+        alloc->free(bitmap, alloc->ctx);
+        return 0;
+    }
+    result->glyphIdx = glyph;
+    result->rgb = bitmap;
+    result->width = w;
+    result->height = h;
+    result->yOffset = 0;
+    return 1;
+}
