@@ -1,0 +1,139 @@
+// Damaged and hostile font files through font_load and glyph requests: each
+// is refused, or loads and leaves the glyphs that would take the reader
+// outside the file empty. The files are in tests/fixtures: tiny fonts built
+// by make_fixtures.py, each broken in one way, and inputs the fuzz target
+// (tests/fuzz) once crashed on.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "font.h"
+#include "font_private.h"
+#include "util.h"
+
+namespace {
+
+const std::string fixtures = TESTS_DIR "/fixtures/";
+
+// The requests the fuzz target makes: printable ASCII and the edges of the
+// code space, one of them negative on its way to the reader.
+std::vector<unsigned int> requested_codes()
+{
+    std::vector<unsigned int> codes = {0, 0xFFFF, 0x10FFFF, 0xFFFFFFFF};
+    for (unsigned int c = 0x20; c <= 0x7E; c++)
+        codes.push_back(c);
+    return codes;
+}
+
+// A refused atlas goes to no other operation; its file stays in the record.
+void release_refused(font_atlas *at)
+{
+    efree(at->file);
+    efree(at);
+}
+
+struct outcome {
+    bool loads;
+    std::set<unsigned int> empty;
+    std::set<unsigned int> drawn;
+};
+
+// Loads path and requests every code point; every request answers, and
+// the glyphs of expected.empty and expected.drawn come out as they say.
+void run_font(const std::string &path, const outcome *expected)
+{
+    SCOPED_TRACE(path);
+    font_atlas *at = font_init();
+    int loaded = font_load(at, path.c_str());
+    if (expected)
+        ASSERT_EQ(loaded, expected->loads ? 0 : -1);
+    if (loaded != 0) {
+        release_refused(at);
+        return;
+    }
+    for (unsigned int code : requested_codes()) {
+        SCOPED_TRACE(code);
+        const font_glyph *g = font_get_glyph_texture(at, code);
+        ASSERT_NE(g, nullptr);
+        if (expected && expected->empty.count(code)) {
+            EXPECT_EQ(g->w, 0u);
+            EXPECT_EQ(g->h, 0u);
+        }
+        if (expected && expected->drawn.count(code)) {
+            EXPECT_GT(g->w, 0u);
+            EXPECT_GT(g->h, 0u);
+        }
+    }
+    font_free(at);
+}
+
+const outcome refused = {false, {}, {}};
+// A and B are drawn, C (glyph 3) is the broken one.
+const outcome c_empty = {true, {'C'}, {'A', 'B'}};
+
+TEST(UntrustedFont, RefusedFiles)
+{
+    const char *files[] = {
+        "empty.ttf", "sfnt-header-only.ttf", "directory-truncated.ttf", "truncated-tail.ttf",
+        "not-a-font.ttf", "cmap4-bad-search.ttf", "cmap4-glyph-array-past-end.ttf",
+        "cmap-variations-picked.ttf", "loca-past-glyf.ttf", "loca-decreasing.ttf", "hmtx-short.ttf",
+        "zero-line-height.ttf", "cff-index-past-end.otf", "cff-bad-offset-size.otf",
+        "cff-empty-top-dict-index.otf", "cff-reserved-dict-operand.otf",
+        "cff-real-charstrings-offset.otf", "cff-private-past-end.otf", "cid-fdselect-unknown-format.otf",
+    };
+    for (const char *f : files)
+        run_font(fixtures + f, &refused);
+}
+
+TEST(UntrustedFont, BrokenGlyphsAreEmptyAndTheOthersDrawn)
+{
+    const char *files[] = {
+        "composite-self.ttf", "composite-cycle.ttf", "composite-matching-points.ttf",
+        "composite-deep.ttf", "composite-offset-overflow.ttf", "simple-points-past-end.ttf",
+        "simple-instructions-past-end.ttf", "simple-last-point-off-curve.ttf",
+        "glyph-header-short.ttf", "glyph-box-huge.ttf", "glyph-box-inverted.ttf",
+        "cff-hintmask-past-end.otf", "cff-subroutine-bomb.otf", "cff-glyph-past-charstrings.otf",
+        "cff-coordinates-overflow.otf", "cid-font-dict-past-fdarray.otf",
+    };
+    for (const char *f : files)
+        run_font(fixtures + f, &c_empty);
+    // Format 12 maps B past the glyph count and C to a negative index.
+    const outcome past_glyphs = {true, {'B', 'C'}, {'A'}};
+    run_font(fixtures + "cmap12-past-glyphs.ttf", &past_glyphs);
+}
+
+// The intact fonts the broken ones are made from draw every glyph.
+TEST(UntrustedFont, IntactFixturesDrawEveryGlyph)
+{
+    const outcome three = {true, {' '}, {'A', 'B', 'C'}};
+    const outcome two = {true, {' '}, {'A', 'B'}};
+    run_font(fixtures + "tiny.ttf", &three);
+    run_font(fixtures + "tiny.otf", &two);
+    run_font(fixtures + "tiny-cid.otf", &two);
+}
+
+// Every font file in the fixtures, those above and fuzz findings alike, is
+// refused or answers every request.
+TEST(UntrustedFont, EveryFixtureIsRefusedOrAnswers)
+{
+    DIR *d = opendir(fixtures.c_str());
+    ASSERT_NE(d, nullptr);
+    int files = 0;
+    while (dirent *e = readdir(d)) {
+        std::string name = e->d_name;
+        size_t dot = name.rfind('.');
+        std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+        if (ext != ".ttf" && ext != ".otf" && ext != ".bin")
+            continue;
+        run_font(fixtures + name, nullptr);
+        files++;
+    }
+    closedir(d);
+    EXPECT_GE(files, 38);
+}
+
+}  // namespace
