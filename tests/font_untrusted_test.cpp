@@ -49,8 +49,9 @@ void run_font(const std::string &path, const outcome *expected)
     SCOPED_TRACE(path);
     font_atlas *at = font_init();
     int loaded = font_load(at, path.c_str());
-    if (expected)
+    if (expected) {
         ASSERT_EQ(loaded, expected->loads ? 0 : -1);
+    }
     if (loaded != 0) {
         release_refused(at);
         return;
