@@ -358,10 +358,11 @@ static int check_simple(glyph_data g, int32_t contours, int32_t *vertices, coord
     if (!inside(ins_at, 2, g.len))
         return 0;
     uint32_t n = 1 + rd16(g.p + ins_at - 2);
-    const unsigned char *flags = g.p + ins_at + 2 + rd16(g.p + ins_at);
-    const unsigned char *end = g.p + g.len;
-    if (flags > end)
+    uint64_t flags_at = ins_at + 2 + rd16(g.p + ins_at);
+    if (flags_at > g.len)
         return 0;
+    const unsigned char *flags = g.p + flags_at;
+    const unsigned char *end = g.p + g.len;
 
     flag_reader r = {flags, end, 0, 0};
     uint64_t x_bytes = 0, y_bytes = 0;

@@ -7,11 +7,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "font_check_internal.h"
 #include "msdf.h"
 
-static const float tile = 32.0f;
-static const int max_box_line_heights = 8;
-static const int max_vertices = 1 << 17;
+static const float line_pixels = 32.0f;  // the atlas scales a line height to this
 
 int msdf_genGlyph(msdf_Result *result, stbtt_fontinfo *font, int glyph, uint32_t border, float scale,
                   float range, msdf_AllocCtx *alloc)
@@ -22,7 +21,7 @@ int msdf_genGlyph(msdf_Result *result, stbtt_fontinfo *font, int glyph, uint32_t
         x0 = y0 = x1 = y1 = 0;
     float wf = ceilf((float)(x1 - x0) * scale) + 2.0f * (float)border;
     float hf = ceilf((float)(y1 - y0) * scale) + 2.0f * (float)border;
-    float most = max_box_line_heights * tile + 2.0f * (float)border + 1.0f;
+    float most = (float)check_max_box_line_heights * line_pixels + 2.0f * (float)border + 1.0f;
     if (!(wf >= 0 && wf <= most && hf >= 0 && hf <= most))
         abort();
     int w = (int)wf, h = (int)hf;
@@ -32,7 +31,7 @@ int msdf_genGlyph(msdf_Result *result, stbtt_fontinfo *font, int glyph, uint32_t
 
     stbtt_vertex *v = NULL;
     int n = stbtt_GetGlyphShape(font, glyph, &v);
-    if (n < 0 || n > max_vertices)
+    if (n < 0 || n > check_max_vertices)
         abort();
     int moves = 0;
     volatile int sum = 0;
