@@ -2,6 +2,7 @@
 
 #include <err.h>
 
+#include "font_check.h"
 #include "util.h"
 
 static const struct {
@@ -38,7 +39,10 @@ static void load_set(glyph_set *s, int id)
     s->name = set_fonts[id].name;
     s->path = set_fonts[id].path;
     dump_file(s->path, &s->file, &s->file_size);
-    if (!stbtt_InitFont(&s->stb, s->file, 0))
+    // The same checks as the atlas's, so that no run hands the reader a
+    // font or glyph it cannot read safely.
+    font_check_info check;
+    if (font_check_file(&check, s->file, s->file_size) != 0 || !stbtt_InitFont(&s->stb, s->file, 0))
         errx(1, "%s is not a font stb_truetype reads", s->path);
     s->scale = stbtt_ScaleForPixelHeight(&s->stb, set_pixel_height);
     s->has_cubics = 0;
@@ -46,6 +50,8 @@ static void load_set(glyph_set *s, int id)
         s->glyphs[i] = stbtt_FindGlyphIndex(&s->stb, set_first_code + i);
         if (s->glyphs[i] == 0)
             errx(1, "%s has no glyph for code %d", s->path, set_first_code + i);
+        if (!font_check_glyph(&check, s->glyphs[i]))
+            errx(1, "%s: glyph of code %d refused by the font checks", s->path, set_first_code + i);
         if (outline_has_cubics(&s->stb, s->glyphs[i]))
             s->has_cubics = 1;
     }
