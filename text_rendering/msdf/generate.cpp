@@ -87,6 +87,14 @@ static void msdf_releaseWorkingArrays(const msdf_AllocCtx *ctx, msdf_Contour *co
 int msdf_genGlyph(msdf_Result *result, stbtt_fontinfo *font, int stbttGlyphIndex,
                   uint32_t borderWidth, float scale, float range, msdf_AllocCtx *alloc)
 {
+    return msdf_genGlyphEvaluating(result, font, stbttGlyphIndex, borderWidth, scale, range, alloc,
+                                   msdf_fieldCulled);
+}
+
+int msdf_genGlyphEvaluating(msdf_Result *result, stbtt_fontinfo *font, int stbttGlyphIndex,
+                            uint32_t borderWidth, float scale, float range, msdf_AllocCtx *alloc,
+                            msdf_FieldEvaluation evaluation)
+{
     // 1. Context. 2. Box and size. 3. Cleared bitmap (4. placement is part
     // of the geometry). 5. Outline. 6. Contour count, early return.
     msdf_AllocCtx ctx = msdf_callContext(alloc);
@@ -113,8 +121,12 @@ int msdf_genGlyph(msdf_Result *result, stbtt_fontinfo *font, int stbttGlyphIndex
     int *windings = msdf_windings(contour_data, contour_count, &ctx);
     double orientation = msdf_outlineOrientation(contour_data, contour_count);
     // 11. Field. 12. Release of the working arrays.
-    msdf_MultiDistance *contour_sd = msdf_evaluateField(bitmap, &g, scale, range, contour_data,
-                                                        contour_count, windings, &ctx);
+    msdf_MultiDistance *contour_sd =
+        evaluation == msdf_fieldEveryEdge
+            ? msdf_evaluateField(bitmap, &g, scale, range, contour_data, contour_count, windings,
+                                 &ctx)
+            : msdf_evaluateFieldCulled(bitmap, &g, scale, range, contour_data, contour_count,
+                                       windings, &ctx);
     msdf_releaseWorkingArrays(&ctx, contour_data, contour_count, contour_sd, contours, windings,
                               verts);
     // 13. Clash correction, then the orientation mend.

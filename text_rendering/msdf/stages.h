@@ -80,6 +80,18 @@ msdf_AllocCtx msdf_callContext(const msdf_AllocCtx *given);
 
 // --- Geometry (generate.cpp) ---------------------------------------------
 
+// Which evaluation stage 11 uses: the culled one, or the reference that
+// measures every edge from every texel (for tests and benchmarks).
+typedef enum msdf_FieldEvaluation {
+    msdf_fieldCulled,
+    msdf_fieldEveryEdge
+} msdf_FieldEvaluation;
+
+// msdf_genGlyph with the given evaluation of stage 11.
+int msdf_genGlyphEvaluating(msdf_Result *result, stbtt_fontinfo *font, int stbttGlyphIndex,
+                            uint32_t borderWidth, float scale, float range, msdf_AllocCtx *alloc,
+                            msdf_FieldEvaluation evaluation);
+
 // Every geometry value from the glyph box, in the order they depend on each
 // other; xoff and yoff are 0.
 msdf_Geometry msdf_glyphGeometry(int ix0, int iy0, int ix1, int iy1, uint32_t borderWidth,
@@ -146,6 +158,16 @@ msdf_MultiDistance *msdf_evaluateField(float *bitmap, const msdf_Geometry *g, fl
                                        float range, const msdf_Contour *contours,
                                        size_t contour_count, const int *windings,
                                        const msdf_AllocCtx *ctx);
+
+// --- Culled distance field (field_culled.cpp) ----------------------------
+
+// Stage 11 as msdf_genGlyph runs it: the field of msdf_evaluateField, bit
+// for bit, measuring only the edges that can be nearest at each texel. Same
+// contract, same single block obtained.
+msdf_MultiDistance *msdf_evaluateFieldCulled(float *bitmap, const msdf_Geometry *g, float scale,
+                                             float range, const msdf_Contour *contours,
+                                             size_t contour_count, const int *windings,
+                                             const msdf_AllocCtx *ctx);
 
 // --- Clash correction (clash.cpp) ----------------------------------------
 

@@ -45,6 +45,39 @@ static inline void msdf_v2Norm(float *r, const float *v)
     msdf_v2Scale(r, v, k);
 }
 
+// The body of msdf_mix: r = (1 - weight) * a + b * weight in double,
+// narrowed once per component. r may alias a or b.
+static inline void msdf_v2Mix(float *r, const float *a, const float *b, double weight)
+{
+    float x = (float)((1.0 - weight) * (double)a[0] + (double)b[0] * weight);
+    float y = (float)((1.0 - weight) * (double)a[1] + (double)b[1] * weight);
+    r[0] = x;
+    r[1] = y;
+}
+
+// The body of msdf_getOrtho: the unit perpendicular of v (clockwise when
+// polarity is 0); for a zero v, (0, 0) when allow_zero, else (0, +-1).
+// r[0] is written before v[0] is read, so r must not alias v.
+static inline void msdf_v2Ortho(float *r, const float *v, int polarity, int allow_zero)
+{
+    double len = (double)msdf_v2Leng(v);
+    if (len == 0) {
+        r[0] = 0.0f;
+        if (allow_zero)
+            r[1] = 0.0f;
+        else
+            r[1] = polarity ? 1.0f : -1.0f;
+        return;
+    }
+    if (polarity) {
+        r[0] = (float)(-(double)v[1] / len);
+        r[1] = (float)((double)v[0] / len);
+    } else {
+        r[0] = (float)((double)v[1] / len);
+        r[1] = (float)(-(double)v[0] / len);
+    }
+}
+
 static inline double msdf_cross(const float *a, const float *b)
 {
     float ab = a[0] * b[1];

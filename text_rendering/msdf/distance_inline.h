@@ -1,0 +1,358 @@
+// The distance functions of distance.cpp as static inline functions, for
+// the culled field evaluation, which calls them where the points and
+// directions of curve.h inline too.
+//
+// Each computes the same operations on the same values in the same order as
+// its counterpart in distance.cpp, so it returns the same bits; tests
+// compare the two. The differences of form are the cubic's: its five Newton
+// searches run side by side, one step of each in turn, their points are
+// then taken in the order distance.cpp meets them, and the tangent that
+// signs a point's distance is computed for the point taken alone.
+#ifndef MSDF_DISTANCE_INLINE_H
+#define MSDF_DISTANCE_INLINE_H
+
+#include <math.h>
+
+#include "curve.h"
+
+enum { msdf_searchStarts = 4 };
+
+// |w| carrying the sign of cross, multiplied in float and widened.
+static inline double msdf_signedLength(const float *w, double cross)
+{
+    return (double)((float)msdf_nonZeroSign(cross) * msdf_v2Leng(w));
+}
+
+static inline msdf_signedDistance msdf_distanceOf(double dist, double d)
+{
+    msdf_signedDistance sd;
+    sd.dist = dist;
+    sd.d = d;
+    return sd;
+}
+
+static inline msdf_signedDistance msdf_linearDistInline(const msdf_EdgeSegment *e,
+                                                        const float *origin, double *param)
+{
+    msdf_Vec2 aq, ab, eq;
+    msdf_v2Sub(aq, origin, e->p[0]);
+    msdf_v2Sub(ab, e->p[1], e->p[0]);
+    *param = (double)(msdf_v2MulInner(aq, ab) / msdf_v2MulInner(ab, ab));
+
+    msdf_v2Sub(eq, e->p[*param > 0.5 ? 1 : 0], origin);
+    double endpoint_distance = (double)msdf_v2Leng(eq);
+    if (0 < *param && *param < 1) {
+        msdf_Vec2 ab_ortho;
+        msdf_v2Ortho(ab_ortho, ab, 0, 0);
+        double ortho_dist = (double)msdf_v2MulInner(ab_ortho, aq);
+        if (fabs(ortho_dist) < endpoint_distance)
+            return msdf_distanceOf(ortho_dist, 0);
+    }
+
+    msdf_v2Norm(ab, ab);
+    msdf_v2Norm(eq, eq);
+    double dist = msdf_nonZeroSign(msdf_cross(aq, ab)) * endpoint_distance;
+    return msdf_distanceOf(dist, (double)fabsf(msdf_v2MulInner(ab, eq)));
+}
+
+// P(t) = p[0] + 2t ab + t^2 br; interior candidates at the roots of
+// (P(t) - origin) . P'(t) = 0, signed by the chord.
+static inline msdf_signedDistance msdf_quadraticDistInline(const msdf_EdgeSegment *e,
+                                                           const float *origin, double *param)
+{
+    const float *p0 = e->p[0], *p1 = e->p[1], *p2 = e->p[2];
+    msdf_Vec2 qa, ab, br;
+    msdf_v2Sub(qa, p0, origin);
+    msdf_v2Sub(ab, p1, p0);
+    br[0] = ((p0[0] + p2[0]) - p1[0]) - p1[0];
+    br[1] = ((p0[1] + p2[1]) - p1[1]) - p1[1];
+
+    double a = (double)msdf_v2MulInner(br, br);
+    double b = (double)(3.0f * msdf_v2MulInner(ab, br));
+    double c = (double)(2.0f * msdf_v2MulInner(ab, ab) + msdf_v2MulInner(qa, br));
+    double d = (double)msdf_v2MulInner(qa, ab);
+    double t[3];
+    int solutions = msdf_solveCubic(t, a, b, c, d);
+
+    double min_distance = msdf_signedLength(qa, msdf_cross(ab, qa));
+    *param = (double)(-msdf_v2MulInner(qa, ab) / msdf_v2MulInner(ab, ab));
+
+    msdf_Vec2 u, w;
+    msdf_v2Sub(u, p2, p1);
+    msdf_v2Sub(w, p2, origin);
+    double distance = msdf_signedLength(w, msdf_cross(u, w));
+    if (fabs(distance) < fabs(min_distance)) {
+        msdf_Vec2 p1_origin;
+        min_distance = distance;
+        msdf_v2Sub(p1_origin, origin, p1);
+        *param = (double)(msdf_v2MulInner(p1_origin, u) / msdf_v2MulInner(u, u));
+    }
+
+    msdf_Vec2 chord;
+    msdf_v2Sub(chord, p2, p0);
+    for (int i = 0; i < solutions; i++) {
+        if (!(0 < t[i] && t[i] < 1))
+            continue;
+        msdf_Vec2 q;
+        double tt = t[i] * t[i];
+        q[0] = (float)(((double)p0[0] + (double)ab[0] * 2 * t[i]) + (double)br[0] * tt);
+        q[1] = (float)(((double)p0[1] + (double)ab[1] * 2 * t[i]) + (double)br[1] * tt);
+        msdf_v2Sub(q, q, origin);
+        distance = msdf_signedLength(q, msdf_cross(chord, q));
+        if (fabs(distance) <= fabs(min_distance)) {
+            min_distance = distance;
+            *param = t[i];
+        }
+    }
+
+    if (0 <= *param && *param <= 1)
+        return msdf_distanceOf(min_distance, 0);
+
+    msdf_Vec2 s, v;
+    msdf_v2Norm(ab, ab);
+    msdf_v2Norm(qa, qa);
+    msdf_v2Norm(s, u);
+    msdf_v2Norm(v, w);
+    float cosine = *param < 0.5 ? msdf_v2MulInner(ab, qa) : msdf_v2MulInner(s, v);
+    return msdf_distanceOf(min_distance, (double)fabsf(cosine));
+}
+
+// What a cubic's distance function computes the same way from every
+// origin: the derivative coefficients of its Newton steps, the end
+// tangents, and each search's start point and first step coefficients.
+typedef struct msdf_Cubic {
+    msdf_Vec2 as3, br6, ab3, as6;
+    msdf_Vec2 end_dir[2];   // direction at 0 and at 1
+    float end_dir2[2];      // their squared lengths
+    msdf_Vec2 end_unit[2];  // and the unit vectors along them
+    msdf_Vec2 start[msdf_searchStarts + 1];     // the point at i / 4
+    msdf_Vec2 start_d1[msdf_searchStarts + 1];  // first step coefficients there
+    msdf_Vec2 start_d2[msdf_searchStarts + 1];
+    float start_d1d1[msdf_searchStarts + 1];
+} msdf_Cubic;
+
+// P(t) = p[0] + 3t ab + 3t^2 br + t^3 as.
+static inline void msdf_cubicPrepare(msdf_Cubic *k, const msdf_EdgeSegment *e)
+{
+    const float *p0 = e->p[0], *p1 = e->p[1], *p2 = e->p[2], *p3 = e->p[3];
+    msdf_Vec2 ab, br, as, p21, p32;
+    msdf_v2Sub(ab, p1, p0);
+    msdf_v2Sub(p21, p2, p1);
+    msdf_v2Sub(br, p21, ab);
+    msdf_v2Sub(p32, p3, p2);
+    msdf_v2Sub(as, p32, p21);
+    msdf_v2Sub(as, as, br);
+    msdf_v2Scale(k->as3, as, 3.0f);
+    msdf_v2Scale(k->br6, br, 6.0f);
+    msdf_v2Scale(k->ab3, ab, 3.0f);
+    msdf_v2Scale(k->as6, as, 6.0f);
+    for (int end = 0; end < 2; end++) {
+        msdf_cubicDirectionAt(k->end_dir[end], e, end);
+        k->end_dir2[end] = msdf_v2MulInner(k->end_dir[end], k->end_dir[end]);
+        msdf_v2Norm(k->end_unit[end], k->end_dir[end]);
+    }
+    for (int i = 0; i <= msdf_searchStarts; i++) {
+        double t = (double)i / msdf_searchStarts;
+        msdf_cubicPointAt(k->start[i], e, t);
+        for (int c = 0; c < 2; c++) {
+            k->start_d1[i][c] = (float)(((double)k->as3[c] * t * t + (double)k->br6[c] * t) +
+                                        (double)k->ab3[c]);
+            k->start_d2[i][c] = (float)((double)k->as6[c] * t + (double)k->br6[c]);
+        }
+        k->start_d1d1[i] = msdf_v2MulInner(k->start_d1[i], k->start_d1[i]);
+    }
+}
+
+// The points the cubic's Newton searches measure: per start, in the order
+// measured, the parameter, the vector from the origin to the point and its
+// float length.
+typedef struct msdf_CubicSearches {
+    double t[msdf_searchStarts + 1][msdf_searchStarts + 1];
+    msdf_Vec2 q[msdf_searchStarts + 1][msdf_searchStarts + 1];
+    float length[msdf_searchStarts + 1][msdf_searchStarts + 1];
+    int count[msdf_searchStarts + 1];
+} msdf_CubicSearches;
+
+// One search's point at ti: its vector from the origin, length and
+// parameter go to step `step` of search i; returns the next parameter.
+static inline double msdf_cubicStep(msdf_CubicSearches *s, int i, int step, double ti,
+                                    const float *point, const float *d1, const float *d2,
+                                    float d1d1, const float *origin)
+{
+    float *qpt = s->q[i][step];
+    qpt[0] = point[0] - origin[0];
+    qpt[1] = point[1] - origin[1];
+    s->length[i][step] = msdf_v2Leng(qpt);
+    s->t[i][step] = ti;
+    s->count[i] = step + 1;
+    float step_size = msdf_v2MulInner(qpt, d1) / (d1d1 + msdf_v2MulInner(qpt, d2));
+    return ti - (double)step_size;
+}
+
+// The five searches advance one step each in turn: they are independent of
+// one another, and each runs the steps distance.cpp's loop runs. A point's
+// candidate distance is its length with the sign of the tangent's cross
+// product; only the length decides whether it is taken, so the tangent is
+// left to the point taken.
+static inline void msdf_cubicSearch(msdf_CubicSearches *s, const msdf_Cubic *k,
+                                    const msdf_EdgeSegment *e, const float *origin)
+{
+    // A local copy: the stores into s cannot touch it, so its loads and
+    // widenings leave the loop.
+    const msdf_EdgeSegment edge = *e;
+    const double as3x = k->as3[0], as3y = k->as3[1], br6x = k->br6[0], br6y = k->br6[1];
+    const double ab3x = k->ab3[0], ab3y = k->ab3[1], as6x = k->as6[0], as6y = k->as6[1];
+    double t[msdf_searchStarts + 1];
+    int active[msdf_searchStarts + 1];
+    for (int i = 0; i <= msdf_searchStarts; i++) {
+        double ti = (double)i / msdf_searchStarts;
+        ti = msdf_cubicStep(s, i, 0, ti, k->start[i], k->start_d1[i], k->start_d2[i],
+                            k->start_d1d1[i], origin);
+        t[i] = ti;
+        active[i] = !(ti < 0 || ti > 1);
+    }
+    for (int step = 1; step <= msdf_searchStarts; step++) {
+        for (int i = 0; i <= msdf_searchStarts; i++) {
+            if (!active[i])
+                continue;
+            double ti = t[i];
+            msdf_Vec2 point;
+            msdf_cubicPointAt(point, &edge, ti);
+            if (step == msdf_searchStarts) {
+                float *qpt = s->q[i][step];
+                qpt[0] = point[0] - origin[0];
+                qpt[1] = point[1] - origin[1];
+                s->length[i][step] = msdf_v2Leng(qpt);
+                s->t[i][step] = ti;
+                s->count[i] = step + 1;
+                continue;
+            }
+            msdf_Vec2 d1, d2;
+            d1[0] = (float)((as3x * ti * ti + br6x * ti) + ab3x);
+            d1[1] = (float)((as3y * ti * ti + br6y * ti) + ab3y);
+            d2[0] = (float)(as6x * ti + br6x);
+            d2[1] = (float)(as6y * ti + br6y);
+            ti = msdf_cubicStep(s, i, step, ti, point, d1, d2, msdf_v2MulInner(d1, d1), origin);
+            t[i] = ti;
+            if (ti < 0 || ti > 1)
+                active[i] = 0;
+        }
+    }
+}
+
+// Besides the end points, Newton steps on (P(t) - origin) . P'(t) = 0 from
+// five evenly spaced starts; k holds what does not depend on the origin.
+static inline msdf_signedDistance msdf_cubicDistPrepared(const msdf_Cubic *k,
+                                                         const msdf_EdgeSegment *e,
+                                                         const float *origin, double *param)
+{
+    const float *p0 = e->p[0], *p3 = e->p[3];
+    msdf_Vec2 qa;
+    msdf_v2Sub(qa, p0, origin);
+    const float *ep_dir = k->end_dir[0];
+    double min_distance = msdf_signedLength(qa, msdf_cross(ep_dir, qa));
+    *param = (double)(-msdf_v2MulInner(qa, ep_dir) / k->end_dir2[0]);
+
+    msdf_Vec2 w;
+    msdf_v2Sub(w, p3, origin);
+    ep_dir = k->end_dir[1];
+    double distance = msdf_signedLength(w, msdf_cross(ep_dir, w));
+    if (fabs(distance) < fabs(min_distance)) {
+        msdf_Vec2 w_end;
+        min_distance = distance;
+        w_end[0] = (ep_dir[0] + origin[0]) - p3[0];
+        w_end[1] = (ep_dir[1] + origin[1]) - p3[1];
+        *param = (double)(msdf_v2MulInner(w_end, ep_dir) / k->end_dir2[1]);
+    }
+
+    // |signed length| is the length: the sign multiplies exactly.
+    msdf_CubicSearches s;
+    msdf_cubicSearch(&s, k, e, origin);
+    const float *taken = NULL;
+    for (int i = 0; i <= msdf_searchStarts; i++)
+        for (int step = 0; step < s.count[i]; step++)
+            if ((double)s.length[i][step] < fabs(min_distance)) {
+                min_distance = (double)s.length[i][step];
+                *param = s.t[i][step];
+                taken = s.q[i][step];
+            }
+    if (taken) {
+        msdf_Vec2 dir;
+        msdf_cubicDirectionAt(dir, e, *param);
+        min_distance = msdf_signedLength(taken, msdf_cross(dir, taken));
+    }
+
+    if (0 <= *param && *param <= 1)
+        return msdf_distanceOf(min_distance, 0);
+
+    msdf_v2Norm(qa, qa);
+    msdf_v2Norm(w, w);
+    float cosine = *param < 0.5 ? msdf_v2MulInner(k->end_unit[0], qa)
+                                : msdf_v2MulInner(k->end_unit[1], w);
+    return msdf_distanceOf(min_distance, (double)fabsf(cosine));
+}
+
+static inline msdf_signedDistance msdf_cubicDistInline(const msdf_EdgeSegment *e,
+                                                       const float *origin, double *param)
+{
+    msdf_Cubic k;
+    msdf_cubicPrepare(&k, e);
+    return msdf_cubicDistPrepared(&k, e, origin, param);
+}
+
+// The distance of the function matching e's type; any other type keeps the
+// initial candidate, which never replaces a record.
+static inline msdf_signedDistance msdf_edgeDistInline(const msdf_EdgeSegment *e,
+                                                      const float *origin, double *param,
+                                                      msdf_signedDistance initial)
+{
+    switch (e->type) {
+    case STBTT_vline:
+        return msdf_linearDistInline(e, origin, param);
+    case STBTT_vcurve:
+        return msdf_quadraticDistInline(e, origin, param);
+    case STBTT_vcubic:
+        return msdf_cubicDistInline(e, origin, param);
+    default:
+        return initial;
+    }
+}
+
+static inline void msdf_distToPseudoInline(msdf_signedDistance *distance, const float *origin,
+                                           double param, const msdf_EdgeSegment *e)
+{
+    // Written by the dispatchers for every type an edge can be taken with.
+    msdf_Vec2 dir = {0.0f, 0.0f}, end = {0.0f, 0.0f}, eq;
+    double pseudo_dist;
+    if (param < 0) {
+        msdf_directionAt(dir, e, 0);
+        msdf_v2Norm(dir, dir);
+        msdf_pointAt(end, e, 0);
+        msdf_v2Sub(eq, origin, end);
+        double ts = (double)msdf_v2MulInner(eq, dir);
+        if (!(ts < 0))
+            return;
+    } else if (param > 1) {
+        msdf_directionAt(dir, e, 1);
+        msdf_v2Norm(dir, dir);
+        msdf_pointAt(end, e, 1);
+        msdf_v2Sub(eq, origin, end);
+        double ts = (double)msdf_v2MulInner(eq, dir);
+        if (!(ts > 0))
+            return;
+    } else {
+        return;
+    }
+    pseudo_dist = msdf_cross(eq, dir);
+    if (fabs(pseudo_dist) <= fabs(distance->dist)) {
+        distance->dist = pseudo_dist;
+        distance->d = 0;
+    }
+}
+
+static inline int msdf_signedCompareInline(msdf_signedDistance a, msdf_signedDistance b)
+{
+    return fabs(a.dist) < fabs(b.dist) || (fabs(a.dist) == fabs(b.dist) && a.d < b.d);
+}
+
+#endif

@@ -1,0 +1,881 @@
+// Distance field evaluation that measures only the edges that can be
+// nearest: the field of msdf_evaluateField, bit for bit.
+//
+// Why leaving edges out is exact. Within one contour, a channel's record
+// ends as the first edge, in contour order, among those whose exact distance
+// has the smallest magnitude m, kept against later ones of that magnitude
+// unless one has a smaller tie-break (a NaN tie-break never replaces).
+// Edges whose exact magnitude exceeds m decide nothing: whatever they did to
+// the record, the first edge of magnitude m replaces it. So an edge may be
+// left out when a lower bound of its exact magnitude exceeds an upper bound
+// of m, provided the edges that are measured are offered in contour order,
+// as the reference offers them. Edges measured ahead of their turn (the
+// seeds below) only tighten the upper bound; their values are offered at
+// their turn.
+//
+// Lower bounds: the distance from the sample point to the box of the edge's
+// control points, and the distance to the chords of its pieces less how far
+// each piece strays from its chord. The exact functions measure float
+// lengths to float points that lie on the curve up to rounding, so the
+// bounds are shrunk by a relative and an absolute slack far larger than that
+// rounding (the absolute one a fraction of the glyph's largest coordinate).
+// Upper bounds of m: the exact magnitude of an edge already measured at the
+// texel, and over a region of texels each edge's reach: a line's distance
+// from the region's centre plus half its diagonal, a curve's distance to the
+// points its function always measures (end points, and a cubic's starts at
+// 1/4, 1/2, 3/4) likewise, widened by the same slacks.
+//
+// Per glyph, a table holds each edge's box and pieces, and for cubics what
+// the distance function computes alike from every origin. Per block of
+// texels, each contour lists the edges that can be nearest somewhere in the
+// block; per tile within the block, those of the block's that can be nearest
+// in the tile. Per texel, each channel first measures the edge that was its
+// nearest at the texel before, then the listed edges in contour order that
+// the bounds leave in. Everything the texel's combination uses is computed
+// for every contour, by the reference's steps. The tables live on the
+// stack: a glyph with more edges or contours than they hold is evaluated by
+// the reference, and a cubic beyond the table's cubic slots computes its
+// constants at each measurement.
+#include <math.h>
+
+#include "distance_inline.h"
+#include "stages.h"
+
+static const double far_distance = 1e24;
+static const float a64 = 64.0f;
+// Rounding in the exact functions stays below a thousandth of either slack.
+static const double relative_slack = 0x1p-15;
+static const double magnitude_slack = 0x1p-14;
+
+enum {
+    block_size = 32,       // texels on a side of a block: lists from every edge
+    tile_size = 8,         // texels on a side of a tile: lists from its block's
+    edge_capacity = 256,   // edges with a channel, all contours of a glyph
+    cubic_capacity = 64,   // cubics whose constants the table keeps
+    contour_capacity = 128,
+    channel_count = 3,
+    piece_capacity = 4,
+    no_candidate = -1,
+};
+
+static const int channel_bits[channel_count] = {msdf_edgeColor_red, msdf_edgeColor_green,
+                                                msdf_edgeColor_blue};
+
+typedef struct msdf_Box {
+    float x0, y0, x1, y1;
+} msdf_Box;
+
+// The edge cut into pieces, each near its chord: a line is one piece, a
+// quadratic two halves, a cubic four quarters; a type without distance has
+// none.
+typedef struct msdf_Pieces {
+    int count;
+    float joint[piece_capacity + 1][2];  // piece k runs from joint k to joint k + 1
+    float bulge[piece_capacity];         // how far piece k strays from its chord
+} msdf_Pieces;
+
+// One edge with a channel: its box (unbounded for a type without distance),
+// colour bits, pieces, and its slot in the cubic table or no_candidate.
+typedef struct msdf_EdgeInfo {
+    const msdf_EdgeSegment *edge;
+    msdf_Box box;
+    int channels;
+    int cubic;
+    msdf_Pieces pieces;
+} msdf_EdgeInfo;
+
+// The glyph's edges with a channel, contour after contour, in contour
+// order: contour j's are info[first[j] .. first[j + 1]).
+typedef struct msdf_Glyph {
+    size_t contour_count;
+    double slack;  // the absolute slack
+    int first[contour_capacity + 1];
+    msdf_EdgeInfo info[edge_capacity];
+    msdf_Cubic cubic[cubic_capacity];
+} msdf_Glyph;
+
+// The candidates of one contour over a region: listed[first .. first +
+// count) of its lists, in contour order. bound: per channel, an
+// upper bound of the nearest exact magnitude at every sample point of the
+// region. seed: per channel, the candidate measured first at the next texel.
+typedef struct msdf_ContourList {
+    int first, count;
+    double bound[channel_count];
+    int seed[channel_count];
+} msdf_ContourList;
+
+// A candidate: what the texels' scan reads of every one, and its place in
+// the glyph's table.
+typedef struct msdf_Listed {
+    msdf_Box box;
+    int channels;
+    int info;
+} msdf_Listed;
+
+// The candidates of every contour for a block or a tile.
+typedef struct msdf_Lists {
+    msdf_Box samples;  // the box of the region's sample points
+    msdf_Listed listed[edge_capacity];
+    msdf_ContourList contours[contour_capacity];
+} msdf_Lists;
+
+// --- Bounds ----------------------------------------------------------------
+
+static float min_f(float a, float b)
+{
+    return a < b ? a : b;
+}
+
+static float max_f(float a, float b)
+{
+    return a > b ? a : b;
+}
+
+// An upper bound of an exact magnitude near distance, widened by the slacks.
+static double widened(double distance, double slack)
+{
+    return (distance + slack) * (1.0 + relative_slack);
+}
+
+// The squared box distance beyond which an edge cannot come within u.
+static double culling_limit(double u, double slack)
+{
+    double w = widened(u, slack);
+    return w * w;
+}
+
+static int has_distance(const msdf_EdgeSegment *e)
+{
+    return e->type >= STBTT_vline && e->type <= STBTT_vcubic;
+}
+
+static msdf_Box control_box(const msdf_EdgeSegment *e)
+{
+    msdf_Box b = {-INFINITY, -INFINITY, INFINITY, INFINITY};
+    if (!has_distance(e))
+        return b;
+    b.x0 = b.x1 = e->p[0][0];
+    b.y0 = b.y1 = e->p[0][1];
+    for (int i = 1; i < e->type; i++) {
+        b.x0 = min_f(b.x0, e->p[i][0]);
+        b.x1 = max_f(b.x1, e->p[i][0]);
+        b.y0 = min_f(b.y0, e->p[i][1]);
+        b.y1 = max_f(b.y1, e->p[i][1]);
+    }
+    return b;
+}
+
+static double segment_distance2(const float *a, const float *b, double ox, double oy)
+{
+    double abx = (double)b[0] - a[0], aby = (double)b[1] - a[1];
+    double aqx = ox - a[0], aqy = oy - a[1];
+    double len2 = abx * abx + aby * aby;
+    double t = len2 > 0 ? (aqx * abx + aqy * aby) / len2 : 0.0;
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    double dx = aqx - t * abx, dy = aqy - t * aby;
+    return dx * dx + dy * dy;
+}
+
+// De Casteljau at 1/2 of one coordinate of n control points.
+static void split_in_half(const double *c, int n, double *left, double *right)
+{
+    double w[4];
+    for (int i = 0; i < n; i++)
+        w[i] = c[i];
+    for (int level = 0; level < n; level++) {
+        left[level] = w[0];
+        right[n - 1 - level] = w[n - 1 - level];
+        for (int i = 0; i < n - 1 - level; i++)
+            w[i] = 0.5 * (w[i] + w[i + 1]);
+    }
+}
+
+static double point_segment_distance(double px, double py, double ax, double ay, double bx,
+                                     double by)
+{
+    double abx = bx - ax, aby = by - ay, aqx = px - ax, aqy = py - ay;
+    double len2 = abx * abx + aby * aby;
+    double t = len2 > 0 ? (aqx * abx + aqy * aby) / len2 : 0.0;
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    double dx = aqx - t * abx, dy = aqy - t * aby;
+    return sqrt(dx * dx + dy * dy);
+}
+
+// How far a curve of n control points strays from its chord. A quadratic:
+// B(t) - chord(t) = 2t(1 - t)(c1 - (c0 + c2) / 2), at most half of that
+// vector. A cubic lies in the hull of its control points, no point of which
+// is farther from the chord than the farther inner control point.
+static double bulge_of(const double *x, const double *y, int n)
+{
+    if (n == 3) {
+        double dx = x[1] - 0.5 * (x[0] + x[2]), dy = y[1] - 0.5 * (y[0] + y[2]);
+        return 0.5 * sqrt(dx * dx + dy * dy);
+    }
+    double d1 = point_segment_distance(x[1], y[1], x[0], y[0], x[3], y[3]);
+    double d2 = point_segment_distance(x[2], y[2], x[0], y[0], x[3], y[3]);
+    return d1 > d2 ? d1 : d2;
+}
+
+// Cuts the curve of n control points into 2^depth pieces from piece first.
+static void cut_curve(msdf_Pieces *pieces, const double *x, const double *y, int n, int depth,
+                      int first)
+{
+    if (depth == 0) {
+        pieces->joint[first][0] = (float)x[0];
+        pieces->joint[first][1] = (float)y[0];
+        pieces->joint[first + 1][0] = (float)x[n - 1];
+        pieces->joint[first + 1][1] = (float)y[n - 1];
+        pieces->bulge[first] = (float)(bulge_of(x, y, n) * (1.0 + relative_slack));
+        return;
+    }
+    double lx[4], ly[4], rx[4], ry[4];
+    split_in_half(x, n, lx, rx);
+    split_in_half(y, n, ly, ry);
+    cut_curve(pieces, lx, ly, n, depth - 1, first);
+    cut_curve(pieces, rx, ry, n, depth - 1, first + (1 << (depth - 1)));
+}
+
+static msdf_Pieces cut_into_pieces(const msdf_EdgeSegment *e)
+{
+    msdf_Pieces pieces;
+    pieces.count = 0;
+    if (!has_distance(e))
+        return pieces;
+    int n = e->type;
+    int depth = n - 2;  // line 0, quadratic 1, cubic 2
+    double x[4], y[4];
+    for (int i = 0; i < n; i++) {
+        x[i] = e->p[i][0];
+        y[i] = e->p[i][1];
+    }
+    pieces.count = 1 << depth;
+    cut_curve(&pieces, x, y, n, depth, 0);
+    if (n == STBTT_vline)
+        pieces.bulge[0] = 0.0f;
+    return pieces;
+}
+
+static float point_box_distance2(const msdf_Box *b, const float *p)
+{
+    float dx = max_f(max_f(b->x0 - p[0], p[0] - b->x1), 0.0f);
+    float dy = max_f(max_f(b->y0 - p[1], p[1] - b->y1), 0.0f);
+    return dx * dx + dy * dy;
+}
+
+static float box_box_distance2(const msdf_Box *a, const msdf_Box *b)
+{
+    float dx = max_f(max_f(a->x0 - b->x1, b->x0 - a->x1), 0.0f);
+    float dy = max_f(max_f(a->y0 - b->y1, b->y0 - a->y1), 0.0f);
+    return dx * dx + dy * dy;
+}
+
+// Each piece stays within its bulge of its chord: the sample point is
+// beyond reach of the edge when it is beyond reach plus the bulge of every
+// chord.
+static int pieces_beyond(const msdf_Pieces *pieces, double x, double y, double reach)
+{
+    if (pieces->count == 0)
+        return 0;
+    for (int k = 0; k < pieces->count; k++) {
+        double within = reach + (double)pieces->bulge[k];
+        if (segment_distance2(pieces->joint[k], pieces->joint[k + 1], x, y) <= within * within)
+            return 0;
+    }
+    return 1;
+}
+
+// The region's centre and half its diagonal, in double.
+typedef struct msdf_Reach {
+    double cx, cy, half_diagonal;
+} msdf_Reach;
+
+static msdf_Reach region_reach(const msdf_Box *t)
+{
+    msdf_Reach r;
+    r.cx = 0.5 * ((double)t->x0 + t->x1);
+    r.cy = 0.5 * ((double)t->y0 + t->y1);
+    double w = (double)t->x1 - t->x0, h = (double)t->y1 - t->y0;
+    r.half_diagonal = 0.5 * sqrt(w * w + h * h);
+    return r;
+}
+
+static double point_reach(const msdf_Reach *r, const float *q)
+{
+    double dx = (double)q[0] - r->cx, dy = (double)q[1] - r->cy;
+    return sqrt(dx * dx + dy * dy) + r->half_diagonal;
+}
+
+// A line's distance changes by at most the distance the sample point
+// moves.
+static double line_reach(const msdf_Reach *r, const msdf_EdgeSegment *e)
+{
+    return sqrt(segment_distance2(e->p[0], e->p[1], r->cx, r->cy)) + r->half_diagonal;
+}
+
+// A curve's function returns at most its distance to either end point, and
+// a cubic's at most that to its points at 1/4, 1/2 and 3/4, which its
+// searches always measure.
+static double curve_reach(const msdf_Reach *r, const msdf_EdgeInfo *info,
+                          const msdf_Glyph *glyph)
+{
+    const msdf_EdgeSegment *e = info->edge;
+    double best = point_reach(r, e->p[0]);
+    double end = point_reach(r, e->p[e->type - 1]);
+    best = end < best ? end : best;
+    if (e->type == STBTT_vcubic)
+        for (int i = 1; i < msdf_searchStarts; i++) {
+            msdf_Vec2 q;
+            if (info->cubic != no_candidate) {
+                q[0] = glyph->cubic[info->cubic].start[i][0];
+                q[1] = glyph->cubic[info->cubic].start[i][1];
+            } else {
+                msdf_cubicPointAt(q, e, (double)i / msdf_searchStarts);
+            }
+            double inner = point_reach(r, q);
+            best = inner < best ? inner : best;
+        }
+    return best;
+}
+
+static double edge_reach(const msdf_Reach *r, const msdf_EdgeInfo *info,
+                         const msdf_Glyph *glyph)
+{
+    switch (info->edge->type) {
+    case STBTT_vline:
+        return line_reach(r, info->edge);
+    case STBTT_vcurve:
+    case STBTT_vcubic:
+        return curve_reach(r, info, glyph);
+    default:
+        return INFINITY;
+    }
+}
+
+// --- The glyph's table -------------------------------------------------------
+
+// Texels are sampled at their whole-number positions (no half-texel shift).
+static void sample_point(float *p, int x, int y, const msdf_Geometry *g, float scale)
+{
+    p[0] = ((float)(x + g->translateX) + g->xoff) / (scale * a64);
+    p[1] = ((float)(y + g->translateY) + g->yoff) / (scale * a64);
+}
+
+// The sample point is monotonic in x and in y.
+static msdf_Box sample_box(const msdf_Geometry *g, float scale, int x0, int y0, int x1, int y1)
+{
+    msdf_Vec2 a, b;
+    sample_point(a, x0, y0, g, scale);
+    sample_point(b, x1, y1, g, scale);
+    msdf_Box box = {min_f(a[0], b[0]), min_f(a[1], b[1]), max_f(a[0], b[0]), max_f(a[1], b[1])};
+    return box;
+}
+
+static float magnitude(float v, float m)
+{
+    return max_f(fabsf(v), m);
+}
+
+// A fraction of the largest coordinate of any control point or sample point.
+static double glyph_slack(const msdf_Contour *contours, size_t contour_count,
+                          const msdf_Box *all_samples)
+{
+    float m = 0.0f;
+    m = magnitude(all_samples->x0, magnitude(all_samples->x1, m));
+    m = magnitude(all_samples->y0, magnitude(all_samples->y1, m));
+    for (size_t j = 0; j < contour_count; j++)
+        for (size_t k = 0; k < contours[j].edge_count; k++) {
+            const msdf_EdgeSegment *e = &contours[j].edges[k];
+            int points = has_distance(e) ? e->type : 0;
+            for (int i = 0; i < points; i++)
+                m = magnitude(e->p[i][0], magnitude(e->p[i][1], m));
+        }
+    return magnitude_slack * (double)m;
+}
+
+// The table of every edge with a channel; 0 when the glyph does not fit.
+// An edge without a channel never enters a record, so it has no place.
+static int make_table(msdf_Glyph *glyph, const msdf_Contour *contours, size_t contour_count,
+                      const msdf_Box *all_samples)
+{
+    if (contour_count > contour_capacity)
+        return 0;
+    glyph->contour_count = contour_count;
+    glyph->slack = glyph_slack(contours, contour_count, all_samples);
+    int n = 0, cubics = 0;
+    for (size_t j = 0; j < contour_count; j++) {
+        glyph->first[j] = n;
+        for (size_t k = 0; k < contours[j].edge_count; k++) {
+            const msdf_EdgeSegment *e = &contours[j].edges[k];
+            int channels = e->color & msdf_edgeColor_white;
+            if (!channels)
+                continue;
+            if (n == edge_capacity)
+                return 0;
+            msdf_EdgeInfo *info = &glyph->info[n++];
+            info->edge = e;
+            info->box = control_box(e);
+            info->channels = channels;
+            info->pieces = cut_into_pieces(e);
+            info->cubic = no_candidate;
+            if (e->type == STBTT_vcubic && cubics < cubic_capacity) {
+                info->cubic = cubics;
+                msdf_cubicPrepare(&glyph->cubic[cubics++], e);
+            }
+        }
+    }
+    glyph->first[contour_count] = n;
+    return 1;
+}
+
+// --- Regions and their lists -------------------------------------------------
+
+static void open_bounds(msdf_ContourList *cl)
+{
+    for (int ch = 0; ch < channel_count; ch++) {
+        cl->bound[ch] = far_distance;
+        cl->seed[ch] = no_candidate;
+    }
+}
+
+// A channel's bound is the smallest reach of its edges over the region;
+// that edge is the channel's first seed.
+static void take_bound(msdf_ContourList *cl, int channels, double reach, int source)
+{
+    for (int ch = 0; ch < channel_count; ch++)
+        if ((channels & channel_bits[ch]) && reach < cl->bound[ch]) {
+            cl->bound[ch] = reach;
+            cl->seed[ch] = source;
+        }
+}
+
+// The largest squared limit of the channels.
+static double colour_limit(int channels, const double limit[channel_count])
+{
+    double widest = -INFINITY;
+    for (int ch = 0; ch < channel_count; ch++)
+        if ((channels & channel_bits[ch]) && limit[ch] > widest)
+            widest = limit[ch];
+    return widest;
+}
+
+// An edge can be nearest somewhere in the region unless its box, or every
+// piece, is beyond the limit of each of its channels; a piece is judged
+// from the region's centre, which every sample point is within half the
+// diagonal of.
+static int is_near(const msdf_EdgeInfo *info, const msdf_Box *samples, const msdf_Reach *reach,
+                   const double limit[channel_count])
+{
+    double widest = colour_limit(info->channels, limit);
+    if ((double)box_box_distance2(&info->box, samples) > widest)
+        return 0;
+    return !pieces_beyond(&info->pieces, reach->cx, reach->cy,
+                          sqrt(widest) + reach->half_diagonal);
+}
+
+// Of n candidates of one contour (from, in contour order), the list of
+// those that can be nearest somewhere in l's region, from first on.
+static void list_contour(const msdf_Glyph *glyph, msdf_Lists *l, msdf_ContourList *cl,
+                         const msdf_Listed *from, int n, int first)
+{
+    msdf_Reach reach = region_reach(&l->samples);
+    open_bounds(cl);
+    for (int k = 0; k < n; k++) {
+        const msdf_EdgeInfo *info = &glyph->info[from[k].info];
+        take_bound(cl, info->channels, widened(edge_reach(&reach, info, glyph), glyph->slack),
+                   k);
+    }
+    double limit[channel_count];
+    int seed_source[channel_count];
+    for (int ch = 0; ch < channel_count; ch++) {
+        limit[ch] = culling_limit(cl->bound[ch], glyph->slack);
+        seed_source[ch] = cl->seed[ch];
+        cl->seed[ch] = no_candidate;
+    }
+    int kept = 0;
+    for (int k = 0; k < n; k++) {
+        if (!is_near(&glyph->info[from[k].info], &l->samples, &reach, limit))
+            continue;
+        for (int ch = 0; ch < channel_count; ch++)
+            if (seed_source[ch] == k)
+                cl->seed[ch] = kept;
+        l->listed[first + kept++] = from[k];
+    }
+    cl->first = first;
+    cl->count = kept;
+}
+
+// A block's lists come from the whole table.
+static void list_block(const msdf_Glyph *glyph, msdf_Lists *block)
+{
+    msdf_Listed every[edge_capacity];
+    for (int i = 0; i < glyph->first[glyph->contour_count]; i++) {
+        every[i].box = glyph->info[i].box;
+        every[i].channels = glyph->info[i].channels;
+        every[i].info = i;
+    }
+    int first = 0;
+    for (size_t j = 0; j < glyph->contour_count; j++) {
+        int start = glyph->first[j];
+        list_contour(glyph, block, &block->contours[j], &every[start], glyph->first[j + 1] - start,
+                     first);
+        first += block->contours[j].count;
+    }
+}
+
+// A tile's lists come from its block's.
+static void list_tile(const msdf_Glyph *glyph, msdf_Lists *tile, const msdf_Lists *block)
+{
+    int first = 0;
+    for (size_t j = 0; j < glyph->contour_count; j++) {
+        const msdf_ContourList *from = &block->contours[j];
+        list_contour(glyph, tile, &tile->contours[j], &block->listed[from->first], from->count,
+                     first);
+        first += tile->contours[j].count;
+    }
+}
+
+// --- One contour at one sample point -----------------------------------------
+
+static const msdf_EdgePoint no_edge = {{-far_distance, 1.0}, NULL, 0.0};
+
+static msdf_signedDistance exact_distance(const msdf_Glyph *glyph, const msdf_EdgeInfo *info,
+                                          const float *p, double *param)
+{
+    *param = 0.0;
+    if (info->cubic != no_candidate)
+        return msdf_cubicDistPrepared(&glyph->cubic[info->cubic], info->edge, p, param);
+    return msdf_edgeDistInline(info->edge, p, param, no_edge.min_distance);
+}
+
+// The squared limits of the channels, and for each set of channel bits
+// the largest of its channels' limits: an edge is measured when its squared
+// lower bound is within the limit of its colour.
+typedef struct msdf_Limits {
+    double channel[channel_count];
+    double colour[msdf_edgeColor_white + 1];
+} msdf_Limits;
+
+static void colour_limits(msdf_Limits *l)
+{
+    double r = l->channel[0], g = l->channel[1], b = l->channel[2];
+    double rg = r > g ? r : g;
+    l->colour[msdf_edgeColor_black] = -INFINITY;
+    l->colour[msdf_edgeColor_red] = r;
+    l->colour[msdf_edgeColor_green] = g;
+    l->colour[msdf_edgeColor_yellow] = rg;
+    l->colour[msdf_edgeColor_blue] = b;
+    l->colour[msdf_edgeColor_magenta] = r > b ? r : b;
+    l->colour[msdf_edgeColor_cyan] = g > b ? g : b;
+    l->colour[msdf_edgeColor_white] = rg > b ? rg : b;
+}
+
+// Exact distances measured ahead of their turn in contour order: the
+// channels' seeds, each measured once. Unused slots hold no_candidate.
+typedef struct msdf_Seeds {
+    int count;
+    int index[channel_count];
+    msdf_signedDistance distance[channel_count];
+    double param[channel_count];
+} msdf_Seeds;
+
+static int seed_slot(const msdf_Seeds *s, int index)
+{
+    return index == s->index[0]   ? 0
+           : index == s->index[1] ? 1
+           : index == s->index[2] ? 2
+                                  : no_candidate;
+}
+
+// Measures the seeds; each channel's limit comes from its seed's magnitude
+// or the region's bound, whichever is smaller.
+static void measure_seeds(const msdf_Glyph *glyph, const msdf_Listed *listed,
+                          const msdf_ContourList *cl, const float *p, msdf_Seeds *seeds,
+                          msdf_Limits *limits)
+{
+    seeds->count = 0;
+    for (int ch = 0; ch < channel_count; ch++)
+        seeds->index[ch] = no_candidate;
+    for (int ch = 0; ch < channel_count; ch++) {
+        double u = cl->bound[ch];
+        int k = cl->seed[ch];
+        if (k != no_candidate) {
+            int slot = seed_slot(seeds, k);
+            if (slot == no_candidate) {
+                slot = seeds->count++;
+                seeds->index[slot] = k;
+                seeds->distance[slot] =
+                    exact_distance(glyph, &glyph->info[listed[k].info], p, &seeds->param[slot]);
+            }
+            double seed_magnitude = fabs(seeds->distance[slot].dist);
+            u = seed_magnitude < u ? seed_magnitude : u;
+        }
+        limits->channel[ch] = culling_limit(u, glyph->slack);
+    }
+    colour_limits(limits);
+}
+
+// The nearest edge of the contour in each channel by true distance: the
+// records the reference's scan over every edge of the contour ends with.
+// The channels' seeds become the edges they take.
+static void nearest_edges(const msdf_Glyph *glyph, const msdf_Lists *tile, msdf_ContourList *cl,
+                          const float *p, msdf_EdgePoint *record[channel_count])
+{
+    const msdf_Listed *listed = &tile->listed[cl->first];
+    msdf_Seeds seeds;
+    msdf_Limits limits;
+    measure_seeds(glyph, listed, cl, p, &seeds, &limits);
+
+    for (int k = 0; k < cl->count; k++) {
+        double limit = limits.colour[listed[k].channels];
+        if ((double)point_box_distance2(&listed[k].box, p) > limit)
+            continue;
+        const msdf_EdgeInfo *info = &glyph->info[listed[k].info];
+        msdf_signedDistance candidate;
+        double param;
+        int slot = seed_slot(&seeds, k);
+        if (slot != no_candidate) {
+            candidate = seeds.distance[slot];
+            param = seeds.param[slot];
+        } else {
+            if (pieces_beyond(&info->pieces, p[0], p[1], sqrt(limit)))
+                continue;
+            candidate = exact_distance(glyph, info, p, &param);
+        }
+        int tightened = 0;
+        for (int ch = 0; ch < channel_count; ch++) {
+            msdf_EdgePoint *r = record[ch];
+            if ((info->channels & channel_bits[ch]) &&
+                msdf_signedCompareInline(candidate, r->min_distance)) {
+                r->min_distance = candidate;
+                r->near_edge = info->edge;
+                r->near_param = param;
+                cl->seed[ch] = k;
+                double taken = culling_limit(fabs(candidate.dist), glyph->slack);
+                if (taken < limits.channel[ch]) {
+                    limits.channel[ch] = taken;
+                    tightened = 1;
+                }
+            }
+        }
+        if (tightened)
+            colour_limits(&limits);
+    }
+}
+
+// --- Combination at one sample point ----------------------------------------
+
+static void merge_nearer(msdf_EdgePoint *shape, const msdf_EdgePoint *contour, int *taken)
+{
+    *taken = msdf_signedCompareInline(contour->min_distance, shape->min_distance);
+    if (*taken)
+        *shape = *contour;
+}
+
+// Records of one evaluation of the same edge hold the same values, so
+// their pseudo-distances are equal: one is computed, the others copied.
+static void to_pseudo(msdf_EdgePoint *channel, const msdf_EdgePoint *done_a,
+                      const msdf_EdgePoint *done_b, const float *p)
+{
+    if (!channel->near_edge)
+        return;
+    if (done_a && done_a->near_edge == channel->near_edge) {
+        channel->min_distance = done_a->min_distance;
+        return;
+    }
+    if (done_b && done_b->near_edge == channel->near_edge) {
+        channel->min_distance = done_b->min_distance;
+        return;
+    }
+    msdf_distToPseudoInline(&channel->min_distance, p, channel->near_param, channel->near_edge);
+}
+
+static double channel_median(const msdf_EdgePoint *r, const msdf_EdgePoint *g,
+                             const msdf_EdgePoint *b)
+{
+    return msdf_median(r->min_distance.dist, g->min_distance.dist, b->min_distance.dist);
+}
+
+// The reference's combination of the contours, step for step. A shape-wide
+// record is a copy of a contour's record from before its pseudo-distance;
+// that contour's converted value is kept as the shape-wide one's.
+static msdf_MultiDistance sample_distance(const msdf_Glyph *glyph, msdf_Lists *tile,
+                                          const float *p, const int *windings,
+                                          msdf_MultiDistance *contour_sd)
+{
+    msdf_EdgePoint sr = no_edge, sg = no_edge, sb = no_edge;
+    msdf_signedDistance sr_pseudo = sr.min_distance, sg_pseudo = sg.min_distance,
+                        sb_pseudo = sb.min_distance;
+    double nearest = far_distance;
+    int winding = 0;
+    double pos_dist = -far_distance;
+    double neg_dist = far_distance;
+
+    size_t contour_count = glyph->contour_count;
+    for (size_t j = 0; j < contour_count; j++) {
+        msdf_EdgePoint r = no_edge, g = no_edge, b = no_edge;
+        msdf_EdgePoint *record[channel_count] = {&r, &g, &b};
+        nearest_edges(glyph, tile, &tile->contours[j], p, record);
+        int took_r, took_g, took_b;
+        merge_nearer(&sr, &r, &took_r);
+        merge_nearer(&sg, &g, &took_g);
+        merge_nearer(&sb, &b, &took_b);
+
+        double m = fabs(channel_median(&r, &g, &b));
+        if (nearest > m) {
+            nearest = m;
+            winding = -windings[j];
+        }
+
+        to_pseudo(&r, NULL, NULL, p);
+        to_pseudo(&g, &r, NULL, p);
+        to_pseudo(&b, &r, &g, p);
+        if (took_r)
+            sr_pseudo = r.min_distance;
+        if (took_g)
+            sg_pseudo = g.min_distance;
+        if (took_b)
+            sb_pseudo = b.min_distance;
+        double med_min_dist = channel_median(&r, &g, &b);
+        contour_sd[j].r = r.min_distance.dist;
+        contour_sd[j].g = g.min_distance.dist;
+        contour_sd[j].b = b.min_distance.dist;
+        contour_sd[j].med = med_min_dist;
+
+        if (windings[j] > 0 && med_min_dist >= 0 && fabs(med_min_dist) < fabs(pos_dist))
+            pos_dist = med_min_dist;
+        if (windings[j] < 0 && med_min_dist <= 0 && fabs(med_min_dist) < fabs(neg_dist))
+            neg_dist = med_min_dist;
+    }
+
+    sr.min_distance = sr_pseudo;
+    sg.min_distance = sg_pseudo;
+    sb.min_distance = sb_pseudo;
+
+    msdf_MultiDistance msd = {-far_distance, -far_distance, -far_distance, -far_distance};
+    if (pos_dist >= 0 && fabs(pos_dist) <= fabs(neg_dist)) {
+        winding = 1;
+        msd.med = -far_distance;
+        for (size_t i = 0; i < contour_count; i++)
+            if (windings[i] > 0 && contour_sd[i].med > msd.med &&
+                fabs(contour_sd[i].med) < fabs(neg_dist))
+                msd = contour_sd[i];
+    } else if (neg_dist <= 0 && fabs(neg_dist) <= fabs(pos_dist)) {
+        winding = -1;
+        msd.med = far_distance;
+        for (size_t i = 0; i < contour_count; i++)
+            if (windings[i] < 0 && contour_sd[i].med < msd.med &&
+                fabs(contour_sd[i].med) < fabs(pos_dist))
+                msd = contour_sd[i];
+    }
+
+    for (size_t i = 0; i < contour_count; i++)
+        if (windings[i] != winding && fabs(contour_sd[i].med) < fabs(msd.med))
+            msd = contour_sd[i];
+
+    if (channel_median(&sr, &sg, &sb) == msd.med) {
+        msd.r = sr.min_distance.dist;
+        msd.g = sg.min_distance.dist;
+        msd.b = sb.min_distance.dist;
+    }
+    return msd;
+}
+
+// --- Texel pass --------------------------------------------------------------
+
+static void store_texel(float *texel, const msdf_MultiDistance *msd, float invRange)
+{
+    texel[0] = 0.5f + (float)msd->r * invRange;
+    texel[1] = 0.5f + (float)msd->g * invRange;
+    texel[2] = 0.5f + (float)msd->b * invRange;
+}
+
+// Storage row 0 holds the top of the glyph.
+static int storage_row(const msdf_Geometry *g, int y)
+{
+    return g->iy0 > g->iy1 ? y : g->h - 1 - y;
+}
+
+// What every texel of one glyph's pass shares.
+typedef struct msdf_Pass {
+    float *bitmap;
+    const msdf_Geometry *g;
+    float scale, invRange;
+    const int *windings;
+    msdf_MultiDistance *contour_sd;
+} msdf_Pass;
+
+// A rectangle of texels x0..x1, y0..y1.
+typedef struct msdf_Span {
+    int x0, y0, x1, y1;
+} msdf_Span;
+
+// The last texel of a run of size from start, within 0 .. end - 1.
+static int last_of(int start, int size, int end)
+{
+    int last = start + size - 1;
+    return last < end - 1 ? last : end - 1;
+}
+
+static msdf_Span span_at(int x0, int y0, int size, int w, int h)
+{
+    msdf_Span s = {x0, y0, last_of(x0, size, w), last_of(y0, size, h)};
+    return s;
+}
+
+// A tile's texels; rows alternate direction, so that each texel follows a
+// neighbour and starts from that neighbour's nearest edges.
+static void evaluate_tile(const msdf_Pass *pass, const msdf_Glyph *glyph, msdf_Lists *tile,
+                          const msdf_Span *span)
+{
+    for (int y = span->y0; y <= span->y1; y++) {
+        int row = storage_row(pass->g, y);
+        int forward = (y - span->y0) % 2 == 0;
+        for (int i = 0; i <= span->x1 - span->x0; i++) {
+            int x = forward ? span->x0 + i : span->x1 - i;
+            msdf_Vec2 p;
+            sample_point(p, x, y, pass->g, pass->scale);
+            msdf_MultiDistance msd =
+                sample_distance(glyph, tile, p, pass->windings, pass->contour_sd);
+            store_texel(&pass->bitmap[3 * (row * pass->g->w + x)], &msd, pass->invRange);
+        }
+    }
+}
+
+static void evaluate_block(const msdf_Pass *pass, const msdf_Glyph *glyph,
+                           const msdf_Lists *block, msdf_Lists *tile, const msdf_Span *block_span)
+{
+    for (int y0 = block_span->y0; y0 <= block_span->y1; y0 += tile_size)
+        for (int x0 = block_span->x0; x0 <= block_span->x1; x0 += tile_size) {
+            msdf_Span span = span_at(x0, y0, tile_size, block_span->x1 + 1, block_span->y1 + 1);
+            tile->samples = sample_box(pass->g, pass->scale, span.x0, span.y0, span.x1, span.y1);
+            list_tile(glyph, tile, block);
+            evaluate_tile(pass, glyph, tile, &span);
+        }
+}
+
+msdf_MultiDistance *msdf_evaluateFieldCulled(float *bitmap, const msdf_Geometry *g, float scale,
+                                             float range, const msdf_Contour *contours,
+                                             size_t contour_count, const int *windings,
+                                             const msdf_AllocCtx *ctx)
+{
+    if (g->w <= 0 || g->h <= 0)
+        return msdf_evaluateField(bitmap, g, scale, range, contours, contour_count, windings,
+                                  ctx);
+    msdf_Glyph glyph;
+    msdf_Box all_samples = sample_box(g, scale, 0, 0, g->w - 1, g->h - 1);
+    if (!make_table(&glyph, contours, contour_count, &all_samples))
+        return msdf_evaluateField(bitmap, g, scale, range, contours, contour_count, windings,
+                                  ctx);
+    msdf_MultiDistance *contour_sd =
+        (msdf_MultiDistance *)msdf_obtain(ctx, contour_count * sizeof(msdf_MultiDistance));
+    msdf_Pass pass = {bitmap, g, scale, 1.0f / range, windings, contour_sd};
+    msdf_Lists block, tile;
+    for (int y0 = 0; y0 < g->h; y0 += block_size)
+        for (int x0 = 0; x0 < g->w; x0 += block_size) {
+            msdf_Span span = span_at(x0, y0, block_size, g->w, g->h);
+            block.samples = sample_box(g, scale, span.x0, span.y0, span.x1, span.y1);
+            list_block(&glyph, &block);
+            evaluate_block(&pass, &glyph, &block, &tile, &span);
+        }
+    return contour_sd;
+}
