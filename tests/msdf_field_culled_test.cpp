@@ -1,0 +1,475 @@
+// The culled field evaluation against the reference that measures every
+// edge from every texel: the float bitmaps must be equal bit for bit, for
+// real glyphs (the field alone and the whole output of msdf_genGlyph) and
+// for constructed shapes full of exact ties. The inline distance functions
+// the culled pass calls must return what distance.cpp's return.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "distance_inline.h"
+#include "exact_match.h"
+#include "msdf_test_support.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TR_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TR_SANITIZED 1
+#endif
+#endif
+
+namespace {
+
+const int border = 4;
+const float range = 2.0f / 32.0f;
+const int first_code = 33, last_code = 126;
+
+// The first float where two bitmaps differ, as a failure message.
+testing::AssertionResult SameBits(const std::vector<float> &reference,
+                                  const std::vector<float> &culled, int w)
+{
+    if (reference.size() != culled.size())
+        return testing::AssertionFailure() << "sizes " << reference.size() << " and "
+                                           << culled.size();
+    if (memcmp(reference.data(), culled.data(), reference.size() * sizeof(float)) == 0)
+        return testing::AssertionSuccess();
+    size_t i = 0;
+    while (memcmp(&reference[i], &culled[i], sizeof(float)) == 0)
+        i++;
+    char text[160];
+    snprintf(text, sizeof text, "texel %zu, storage row %zu, channel %zu: culled %a, reference %a",
+             i / 3 % w, i / 3 / w, i % 3, culled[i], reference[i]);
+    return testing::AssertionFailure() << text;
+}
+
+// Both evaluations of one set of contours into bitmaps of their own.
+struct Evaluated {
+    std::vector<float> reference, culled;
+};
+
+Evaluated evaluate_both(const msdf_Geometry &g, float scale, const msdf_Contour *contours,
+                        size_t contour_count, const int *windings, const msdf_AllocCtx *ctx)
+{
+    Evaluated out;
+    out.reference.assign(3 * (size_t)g.w * g.h, -7.0f);
+    out.culled.assign(3 * (size_t)g.w * g.h, 7.0f);
+    msdf_release(ctx, msdf_evaluateField(out.reference.data(), &g, scale, range, contours,
+                                         contour_count, windings, ctx));
+    msdf_release(ctx, msdf_evaluateFieldCulled(out.culled.data(), &g, scale, range, contours,
+                                               contour_count, windings, ctx));
+    return out;
+}
+
+// --- Real glyphs ---------------------------------------------------------
+
+struct Font {
+    const char *name;
+    const char *path;
+};
+
+const Font fonts[] = {
+    {"DejaVuSansMono", DEJAVU_MONO},
+    {"DejaVuSans", DEJAVU_SANS},
+    {"FreeSansOtf", FREESANS_OTF},
+    {"FreeSerifOtf", FREESERIF_OTF},
+};
+
+void PrintTo(const Font &f, std::ostream *os) { *os << f.name; }
+
+std::vector<unsigned char> read_file(const char *path)
+{
+    std::vector<unsigned char> data;
+    FILE *f = fopen(path, "rb");
+    if (!f)
+        return data;
+    for (int ch; (ch = fgetc(f)) != EOF;)
+        data.push_back((unsigned char)ch);
+    fclose(f);
+    return data;
+}
+
+// A glyph taken through stages 1 to 10 of msdf_genGlyph: what the field
+// evaluation is handed.
+struct GlyphShape {
+    AllocLog log;
+    msdf_AllocCtx ctx;
+    msdf_Geometry g;
+    stbtt_vertex *verts = nullptr;
+    size_t contour_count = 0;
+    msdf_Indices *ranges = nullptr;
+    msdf_Contour *contours = nullptr;
+    int *windings = nullptr;
+
+    GlyphShape(stbtt_fontinfo *font, int glyph, float scale)
+    {
+        ctx = logging_ctx(&log);
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        stbtt_GetGlyphBox(font, glyph, &x0, &y0, &x1, &y1);
+        g = msdf_glyphGeometry(x0, y0, x1, y1, border, scale);
+        int n = stbtt_GetGlyphShape(font, glyph, &verts);
+        contour_count = msdf_countContours(verts, n);
+        if (contour_count == 0)
+            return;
+        ranges = msdf_contourRanges(verts, n, contour_count, &ctx);
+        contours = msdf_buildContours(verts, ranges, contour_count, &ctx);
+        msdf_colorEdges(contours, contour_count, &ctx);
+        msdf_splitSingleEdges(contours, contour_count, &ctx);
+        windings = msdf_windings(contours, contour_count, &ctx);
+    }
+    ~GlyphShape()
+    {
+        for (size_t i = 0; contours && i < contour_count; i++)
+            msdf_release(&ctx, contours[i].edges);
+        msdf_release(&ctx, contours);
+        msdf_release(&ctx, ranges);
+        msdf_release(&ctx, windings);
+        free(verts);
+    }
+};
+
+// The whole output of msdf_genGlyph with either evaluation.
+std::vector<float> generate(stbtt_fontinfo *font, int glyph, float scale,
+                            msdf_FieldEvaluation evaluation, int *w)
+{
+    msdf_Result r;
+    std::vector<float> out;
+    *w = 0;
+    if (!msdf_genGlyphEvaluating(&r, font, glyph, border, scale, range, nullptr, evaluation))
+        return out;
+    out.assign(r.rgb, r.rgb + 3 * (size_t)r.width * r.height);
+    *w = r.width;
+    free(r.rgb);
+    return out;
+}
+
+class CulledGlyphs : public testing::TestWithParam<Font> {
+protected:
+    void SetUp() override
+    {
+        data = read_file(GetParam().path);
+        ASSERT_FALSE(data.empty()) << GetParam().path;
+        ASSERT_TRUE(stbtt_InitFont(&font, data.data(), 0));
+    }
+
+    // The field before clash correction, for every code from first to last
+    // in steps of step.
+    void expect_same_fields(float pixel_height, int step)
+    {
+        float scale = stbtt_ScaleForPixelHeight(&font, pixel_height);
+        int compared = 0;
+        for (int cp = first_code; cp <= last_code; cp += step) {
+            int glyph = stbtt_FindGlyphIndex(&font, cp);
+            ASSERT_NE(glyph, 0) << (char)cp;
+            GlyphShape shape(&font, glyph, scale);
+            ASSERT_GT(shape.contour_count, 0u) << (char)cp;
+            Evaluated e = evaluate_both(shape.g, scale, shape.contours, shape.contour_count,
+                                        shape.windings, &shape.ctx);
+            EXPECT_TRUE(SameBits(e.reference, e.culled, shape.g.w))
+                << GetParam().name << " '" << (char)cp << "' at " << pixel_height << " px";
+            compared++;
+        }
+        EXPECT_GT(compared, 0);
+    }
+
+    std::vector<unsigned char> data;
+    stbtt_fontinfo font;
+};
+
+TEST_P(CulledGlyphs, FieldAndOutputEqualTheReferenceAtTheAtlasScale)
+{
+    expect_same_fields(32.0f, 1);
+    float scale = stbtt_ScaleForPixelHeight(&font, 32.0f);
+    for (int cp = first_code; cp <= last_code; cp++) {
+        int glyph = stbtt_FindGlyphIndex(&font, cp);
+        int w_reference, w_culled;
+        std::vector<float> reference = generate(&font, glyph, scale, msdf_fieldEveryEdge,
+                                                &w_reference);
+        std::vector<float> culled = generate(&font, glyph, scale, msdf_fieldCulled, &w_culled);
+        ASSERT_FALSE(reference.empty()) << (char)cp;
+        EXPECT_EQ(w_culled, w_reference);
+        EXPECT_TRUE(SameBits(reference, culled, w_reference))
+            << GetParam().name << " '" << (char)cp << "', whole output";
+    }
+}
+
+// Four times the scale: more texels per edge, smaller tiles relative to the
+// outline. Under the sanitizers every fifth code.
+TEST_P(CulledGlyphs, FieldEqualsTheReferenceAtFourTimesTheScale)
+{
+#ifdef TR_SANITIZED
+    expect_same_fields(128.0f, 5);
+#else
+    expect_same_fields(128.0f, 1);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, CulledGlyphs, testing::ValuesIn(fonts),
+                         [](const testing::TestParamInfo<Font> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// --- Constructed shapes ----------------------------------------------------
+
+// Contours from edge lists, coloured by the generator's own colouring
+// unless kept as given.
+struct Shape {
+    AllocLog log;
+    msdf_AllocCtx ctx;
+    std::vector<msdf_Contour> contours;
+    int *windings = nullptr;
+
+    Shape(const std::vector<std::vector<msdf_EdgeSegment>> &edges, bool colour)
+    {
+        ctx = logging_ctx(&log);
+        for (const auto &c : edges)
+            contours.push_back(make_contour(c, &ctx));
+        if (colour)
+            msdf_colorEdges(contours.data(), contours.size(), &ctx);
+        windings = msdf_windings(contours.data(), contours.size(), &ctx);
+    }
+    ~Shape()
+    {
+        release_contours(contours, &ctx);
+        msdf_release(&ctx, windings);
+    }
+};
+
+msdf_Geometry frame(int w, int h, int translateX, int translateY)
+{
+    msdf_Geometry g;
+    memset(&g, 0, sizeof g);
+    g.w = w;
+    g.h = h;
+    g.translateX = translateX;
+    g.translateY = translateY;
+    g.iy1 = 1;
+    return g;
+}
+
+// scale * 64 = 1: texel (x, y) samples shape point (x - 8, y - 8) exactly,
+// so sample points fall on end points, corners and axes of symmetry; the
+// other scales sample between them. The frame spans several tiles.
+void expect_same_field(const char *what, const std::vector<std::vector<msdf_EdgeSegment>> &edges,
+                       bool colour = true)
+{
+    const float scales[] = {1.0f / 64, 2.0f / 64, 0.37f / 64};
+    for (float scale : scales) {
+        SCOPED_TRACE(testing::Message() << what << ", scale * 64 = " << scale * 64);
+        Shape s(edges, colour);
+        msdf_Geometry g = frame(40, 36, -8, -8);
+        Evaluated e = evaluate_both(g, scale, s.contours.data(), s.contours.size(), s.windings,
+                                    &s.ctx);
+        EXPECT_TRUE(SameBits(e.reference, e.culled, g.w));
+    }
+}
+
+std::vector<msdf_EdgeSegment> rotated(std::vector<msdf_EdgeSegment> edges, double angle)
+{
+    float c = (float)cos(angle), s = (float)sin(angle);
+    for (msdf_EdgeSegment &e : edges)
+        for (int i = 0; i < 4; i++) {
+            float x = e.p[i][0] - 10, y = e.p[i][1] - 10;
+            e.p[i][0] = 10 + (x * c - y * s);
+            e.p[i][1] = 10 + (x * s + y * c);
+        }
+    return edges;
+}
+
+std::vector<msdf_EdgeSegment> coloured(std::vector<msdf_EdgeSegment> edges,
+                                       std::initializer_list<int> colours)
+{
+    size_t i = 0;
+    for (int c : colours)
+        edges[i++].color = c;
+    return edges;
+}
+
+TEST(CulledShapes, SharedEndPointsAndSymmetricContours)
+{
+    // Corners are end points of two edges; every texel on a diagonal or an
+    // axis of the square ties two or four edges.
+    expect_same_field("square", {polygon({{0, 0}, {0, 20}, {20, 20}, {20, 0}})});
+    expect_same_field("square and its mirrored hole",
+                      {polygon({{0, 0}, {0, 20}, {20, 20}, {20, 0}}),
+                       polygon({{5, 5}, {15, 5}, {15, 15}, {5, 15}})});
+    // Two mirror images side by side: equal distances across contours.
+    expect_same_field("mirror pair", {polygon({{0, 0}, {4, 18}, {8, 0}}),
+                                      polygon({{12, 0}, {16, 18}, {20, 0}})});
+    // A circle of four quadratics and one of four cubics, symmetric in both
+    // axes; rotated, so that the mirror edges round differently.
+    std::vector<msdf_EdgeSegment> quads = {quad({10, 0}, {0, 0}, {0, 10}),
+                                           quad({0, 10}, {0, 20}, {10, 20}),
+                                           quad({10, 20}, {20, 20}, {20, 10}),
+                                           quad({20, 10}, {20, 0}, {10, 0})};
+    std::vector<msdf_EdgeSegment> cubics = {cubic({10, 0}, {4, 0}, {0, 4}, {0, 10}),
+                                            cubic({0, 10}, {0, 16}, {4, 20}, {10, 20}),
+                                            cubic({10, 20}, {16, 20}, {20, 16}, {20, 10}),
+                                            cubic({20, 10}, {20, 4}, {16, 0}, {10, 0})};
+    expect_same_field("quadratic circle", {quads});
+    expect_same_field("cubic circle", {cubics});
+    expect_same_field("rotated quadratic circle", {rotated(quads, 0.3)});
+    expect_same_field("rotated cubic circle with a square hole",
+                      {rotated(cubics, 0.7), polygon({{8, 8}, {12, 8}, {12, 12}, {8, 12}})});
+}
+
+TEST(CulledShapes, CoincidentAndDegenerateEdges)
+{
+    // Two squares sharing a side, and a contour that runs out along an edge
+    // and back over it.
+    expect_same_field("squares sharing a side", {polygon({{0, 0}, {0, 10}, {10, 10}, {10, 0}}),
+                                                 polygon({{10, 0}, {10, 10}, {20, 10}, {20, 0}})});
+    expect_same_field("spur out and back", {{line({0, 0}, {0, 10}), line({0, 10}, {10, 10}),
+                                             line({10, 10}, {18, 18}), line({18, 18}, {10, 10}),
+                                             line({10, 10}, {10, 0}), line({10, 0}, {0, 0})}});
+    // Zero-length edges: the line's parameter and tie-break are NaN from
+    // every origin; the curves collapse to a point or a straight run.
+    expect_same_field("zero-length line in a square",
+                      {{line({0, 0}, {0, 10}), line({0, 10}, {0, 10}), line({0, 10}, {10, 10}),
+                        line({10, 10}, {10, 0}), line({10, 0}, {0, 0})}});
+    expect_same_field("point cubic and point quadratic",
+                      {{line({0, 0}, {0, 10}), cubic({0, 10}, {0, 10}, {0, 10}, {0, 10}),
+                        quad({0, 10}, {0, 10}, {0, 10}), line({0, 10}, {10, 0}),
+                        line({10, 0}, {0, 0})}});
+    expect_same_field("curves with control points on their ends",
+                      {{quad({0, 0}, {0, 0}, {0, 12}), cubic({0, 12}, {0, 12}, {12, 12}, {12, 12}),
+                        line({12, 12}, {0, 0})}});
+}
+
+TEST(CulledShapes, ColoursAsGivenIncludingBlackAndUnknownTypes)
+{
+    // Colours chosen so that channels share some edges and not others, and
+    // ties between edges of different colours decide single channels.
+    std::vector<msdf_EdgeSegment> square = polygon({{0, 0}, {0, 16}, {16, 16}, {16, 0}});
+    expect_same_field("one colour per side",
+                      {coloured(square, {msdf_edgeColor_red, msdf_edgeColor_green,
+                                         msdf_edgeColor_blue, msdf_edgeColor_yellow})},
+                      false);
+    expect_same_field("a black side", {coloured(square, {msdf_edgeColor_cyan, msdf_edgeColor_black,
+                                                         msdf_edgeColor_magenta,
+                                                         msdf_edgeColor_white})},
+                      false);
+    // An edge of a type without a distance function is never taken.
+    std::vector<msdf_EdgeSegment> odd = square;
+    odd.push_back(make_edge(5, {{4, 4}, {8, 8}, {12, 4}, {6, 2}}));
+    expect_same_field("an edge of type 5", {odd}, false);
+}
+
+// More edges, contours or cubics than the culled pass keeps on its stack:
+// it hands the glyph to the reference or measures without its table.
+TEST(CulledShapes, GlyphsBeyondTheTables)
+{
+    std::vector<Pt> zigzag;
+    for (int i = 0; i <= 150; i++)
+        zigzag.push_back({0.125f * i, (float)(i % 2)});
+    for (int i = 150; i >= 0; i--)
+        zigzag.push_back({0.125f * i, 4.0f + (float)(i % 2)});
+    expect_same_field("302 edges", {polygon(zigzag)});
+
+    std::vector<std::vector<msdf_EdgeSegment>> dots;
+    for (int i = 0; i < 140; i++) {
+        float x = (float)(i % 14) * 1.5f, y = (float)(i / 14) * 2.0f;
+        dots.push_back(polygon({{x, y}, {x, y + 1}, {x + 1, y + 1}, {x + 1, y}}));
+    }
+    expect_same_field("140 contours", dots);
+
+    std::vector<msdf_EdgeSegment> wave;
+    for (int i = 0; i < 80; i++) {
+        float x = 0.25f * i;
+        wave.push_back(cubic({x, 0}, {x + 0.08f, 1}, {x + 0.17f, -1}, {x + 0.25f, 0}));
+    }
+    wave.push_back(line({20, 0}, {20, 6}));
+    wave.push_back(line({20, 6}, {0, 6}));
+    wave.push_back(line({0, 6}, {0, 0}));
+    expect_same_field("80 cubics", {wave});
+}
+
+// --- Inline distance functions ---------------------------------------------
+
+// A small deterministic generator: coordinates on the 1/64 grid of shape
+// units, as fonts give, and arbitrary floats.
+struct Random {
+    uint64_t state = 0x9e3779b97f4a7c15u;
+    uint64_t next()
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+    float grid(int span) { return (float)((int)(next() % (uint64_t)(128 * span)) - 64 * span) / 64; }
+    float any(float span) { return span * ((float)(next() % 2000001) / 1000000.0f - 1.0f); }
+};
+
+void expect_same_distance(const msdf_EdgeSegment &e, const float *origin)
+{
+    double ref_param = 42.0, inline_param = -42.0;
+    msdf_signedDistance ref, fast;
+    switch (e.type) {
+    case 2:
+        ref = msdf_linearDist(&e, origin, &ref_param);
+        fast = msdf_linearDistInline(&e, origin, &inline_param);
+        break;
+    case 3:
+        ref = msdf_quadraticDist(&e, origin, &ref_param);
+        fast = msdf_quadraticDistInline(&e, origin, &inline_param);
+        break;
+    default: {
+        ref = msdf_cubicDist(&e, origin, &ref_param);
+        fast = msdf_cubicDistInline(&e, origin, &inline_param);
+        msdf_Cubic k;
+        msdf_cubicPrepare(&k, &e);
+        double prepared_param = 7.0;
+        msdf_signedDistance prepared = msdf_cubicDistPrepared(&k, &e, origin, &prepared_param);
+        EXPECT_EXACT(ref.dist, prepared.dist);
+        EXPECT_EXACT(ref.d, prepared.d);
+        EXPECT_EXACT(ref_param, prepared_param);
+    }
+    }
+    EXPECT_EXACT(ref.dist, fast.dist);
+    EXPECT_EXACT(ref.d, fast.d);
+    EXPECT_EXACT(ref_param, inline_param);
+    msdf_distToPseudo(&ref, origin, ref_param, &e);
+    msdf_distToPseudoInline(&fast, origin, inline_param, &e);
+    EXPECT_EXACT(ref.dist, fast.dist) << "pseudo";
+    EXPECT_EXACT(ref.d, fast.d) << "pseudo";
+}
+
+TEST(InlineDistances, SameBitsAsTheReferenceFunctions)
+{
+    Random rnd;
+    for (int round = 0; round < 3000; round++) {
+        bool on_grid = round % 2 == 0;
+        int type = 2 + round % 3;
+        msdf_EdgeSegment e = make_edge(type, {});
+        for (int i = 0; i < type; i++) {
+            e.p[i][0] = on_grid ? rnd.grid(16) : rnd.any(20.0f);
+            e.p[i][1] = on_grid ? rnd.grid(16) : rnd.any(20.0f);
+        }
+        // A few degenerate edges: every point the same, or a control point
+        // on an end point.
+        if (round % 97 == 0)
+            for (int i = 1; i < type; i++)
+                memcpy(e.p[i], e.p[0], sizeof e.p[0]);
+        if (round % 31 == 0)
+            memcpy(e.p[1], e.p[0], sizeof e.p[0]);
+        SCOPED_TRACE(testing::Message() << "round " << round << ", type " << type);
+        for (int k = 0; k < 6; k++) {
+            float origin[2] = {on_grid ? rnd.grid(20) : rnd.any(24.0f),
+                               on_grid ? rnd.grid(20) : rnd.any(24.0f)};
+            expect_same_distance(e, origin);
+        }
+        // Origins on the end points.
+        expect_same_distance(e, e.p[0]);
+        expect_same_distance(e, e.p[type - 1]);
+        if (HasFailure())
+            return;
+    }
+}
+
+}  // namespace
