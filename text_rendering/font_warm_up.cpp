@@ -1,12 +1,26 @@
 // Parallel warm-up: the fields of a list of new glyphs are generated on
-// several threads, then converted and placed in list order on the calling
-// thread, exactly as the same requests made one by one.
+// several threads and converted and placed in list order, exactly as the
+// same requests made one by one.
+//
+// Balance: the workers first estimate each job's cost (texels times outline
+// vertices); the dearest jobs, one per thread, start first, so that no large
+// glyph starts last and runs on alone, and the others follow in list order.
+// Placement keeps list order but does not wait for the last field: whichever
+// thread finishes the field the next position needs places every position
+// that is ready, one placer at a time, while the other threads go on
+// generating; list order for the rest lets it keep up with them.
+#include <math.h>
 #include <stddef.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include <stb_truetype.h>
 
 #include "cache.h"
 #include "font.h"
@@ -16,7 +30,9 @@ namespace {
 
 struct field_job {
     unsigned int code;
+    double cost;  // expected: texels times outline vertices
     int generated;
+    bool done;
     msdf_Result field;
 };
 
@@ -29,26 +45,163 @@ std::vector<field_job> jobs_for(const unsigned int *codes, size_t count,
         if (job_of->count(codes[i]) || cache_peek(codes[i]))
             continue;
         (*job_of)[codes[i]] = jobs.size();
-        jobs.push_back(field_job{codes[i], 0, msdf_Result{}});
+        jobs.push_back(field_job{codes[i], 0.0, 0, false, msdf_Result{}});
     }
     return jobs;
 }
 
-// The generator keeps no state and the font reader is only read, so
-// workers share the atlas; each takes the next job until none is left.
-void generate_all(const font_atlas *atlas, std::vector<field_job> *jobs, unsigned int threads)
+// The generator's work grows with the bitmap's texels times the edges each
+// measures; a glyph the checks refuse costs nothing.
+double expected_cost(const font_atlas *atlas, unsigned int code)
 {
-    std::atomic<size_t> next{0};
-    auto work = [&]() {
-        for (size_t j = next++; j < jobs->size(); j = next++)
-            (*jobs)[j].generated = font_generate(atlas, (*jobs)[j].code, &(*jobs)[j].field);
-    };
-    std::vector<std::thread> workers;
-    for (unsigned int t = 1; t < threads; t++)
-        workers.emplace_back(work);
-    work();
-    for (std::thread &w : workers)
-        w.join();
+    stbtt_fontinfo *stb = (stbtt_fontinfo *)&atlas->priv.stb;
+    int idx = stbtt_FindGlyphIndex(stb, (int)code);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!font_check_glyph(&atlas->check, idx) || !stbtt_GetGlyphBox(stb, idx, &x0, &y0, &x1, &y1))
+        return 0.0;
+    stbtt_vertex *verts = NULL;
+    int vertices = stbtt_GetGlyphShape(stb, idx, &verts);
+    stbtt_FreeShape(stb, verts);
+    double border = 2.0 * glyph_border;
+    double w = ceil((double)(x1 - x0) * atlas->priv.scale) + border;
+    double h = ceil((double)(y1 - y0) * atlas->priv.scale) + border;
+    return w * h * vertices;
+}
+
+// What the threads of one warm-up share. Placement state (next_place,
+// placing, the cache, the atlas's texels and priv.msdf, the records) is
+// touched by the one thread that holds the placer's role.
+struct warm_up_run {
+    font_atlas *atlas;
+    const unsigned int *codes;
+    size_t count;
+    const font_glyph **records;
+    std::vector<field_job> jobs;
+    std::unordered_map<unsigned int, size_t> job_of;
+    unsigned int threads;
+
+    std::atomic<size_t> next_estimate{0};
+    std::atomic<size_t> next_job{0};
+    std::vector<size_t> order;  // the dearest jobs, then the others in list order
+
+    std::mutex lock;
+    std::condition_variable ordered_cv;
+    size_t estimated = 0;  // jobs whose cost is known
+    bool ordered = false;
+    size_t next_place = 0;
+    bool placing = false;
+};
+
+// The `threads` dearest jobs, dearest first, then the others in list order.
+void order_jobs(warm_up_run *run)
+{
+    std::vector<size_t> by_cost(run->jobs.size());
+    for (size_t j = 0; j < by_cost.size(); j++)
+        by_cost[j] = j;
+    size_t dear = std::min<size_t>(run->threads, by_cost.size());
+    std::partial_sort(by_cost.begin(), by_cost.begin() + dear, by_cost.end(),
+                      [run](size_t a, size_t b) {
+                          return run->jobs[a].cost > run->jobs[b].cost ||
+                                 (run->jobs[a].cost == run->jobs[b].cost && a < b);
+                      });
+    std::vector<bool> first(run->jobs.size(), false);
+    run->order.assign(by_cost.begin(), by_cost.begin() + dear);
+    for (size_t k = 0; k < dear; k++)
+        first[by_cost[k]] = true;
+    for (size_t j = 0; j < run->jobs.size(); j++)
+        if (!first[j])
+            run->order.push_back(j);
+    run->ordered = true;
+    run->ordered_cv.notify_all();
+}
+
+// Estimates while jobs are left; the thread that completes the last
+// estimate orders the jobs.
+void estimate_jobs(warm_up_run *run)
+{
+    for (size_t j = run->next_estimate++; j < run->jobs.size(); j = run->next_estimate++) {
+        run->jobs[j].cost = expected_cost(run->atlas, run->jobs[j].code);
+        std::lock_guard<std::mutex> held(run->lock);
+        if (++run->estimated == run->jobs.size())
+            order_jobs(run);
+    }
+}
+
+// Threads wait for the estimates still being made, not for threads still
+// starting.
+void wait_for_order(warm_up_run *run)
+{
+    std::unique_lock<std::mutex> held(run->lock);
+    run->ordered_cv.wait(held, [run] { return run->ordered; });
+}
+
+// Position i can be placed once the field of its job is done; a code
+// without a job is answered from the cache or generated on the spot.
+bool ready(const warm_up_run *run, size_t i)
+{
+    auto job = run->job_of.find(run->codes[i]);
+    return job == run->job_of.end() || run->jobs[job->second].done;
+}
+
+// The one-by-one request at position i, with the field generated ahead.
+void place(warm_up_run *run, size_t i)
+{
+    font_atlas *atlas = run->atlas;
+    unsigned int code = run->codes[i];
+    const font_glyph *g = cache_search(code);
+    if (!g) {
+        auto job = run->job_of.find(code);
+        if (job != run->job_of.end()) {
+            // A field is kept until the end: a glyph evicted by later ones
+            // in a long list may be placed again.
+            field_job &f = run->jobs[job->second];
+            if (f.generated)
+                atlas->priv.msdf = f.field;
+            g = font_place(atlas, code, f.generated);
+        } else {
+            // Held at the start, evicted since: generate it again.
+            int generated = font_generate(atlas, code, &atlas->priv.msdf);
+            g = font_place(atlas, code, generated);
+            if (generated)
+                atlas->priv.ctx.free(atlas->priv.msdf.rgb, atlas->priv.ctx.ctx);
+        }
+    }
+    if (run->records)
+        run->records[i] = g;
+}
+
+// Called with the lock held: takes the placer's role unless another thread
+// has it, and places every ready position in order.
+void place_ready(warm_up_run *run, std::unique_lock<std::mutex> *held)
+{
+    if (run->placing)
+        return;
+    run->placing = true;
+    while (run->next_place < run->count && ready(run, run->next_place)) {
+        size_t i = run->next_place;
+        held->unlock();
+        place(run, i);
+        held->lock();
+        run->next_place = i + 1;
+    }
+    run->placing = false;
+}
+
+void work(warm_up_run *run)
+{
+    if (run->threads > 1) {
+        estimate_jobs(run);
+        wait_for_order(run);
+    }
+    for (size_t k = run->next_job++; k < run->jobs.size(); k = run->next_job++) {
+        field_job &f = run->jobs[run->threads > 1 ? run->order[k] : k];
+        f.generated = font_generate(run->atlas, f.code, &f.field);
+        std::unique_lock<std::mutex> held(run->lock);
+        f.done = true;
+        place_ready(run, &held);
+    }
+    std::unique_lock<std::mutex> held(run->lock);
+    place_ready(run, &held);
 }
 
 unsigned int thread_count(unsigned int asked, size_t jobs)
@@ -67,33 +220,22 @@ unsigned int thread_count(unsigned int asked, size_t jobs)
 void font_warm_up(font_atlas *atlas, const unsigned int *codes, size_t count, unsigned int threads,
                   const font_glyph **records)
 {
-    std::unordered_map<unsigned int, size_t> job_of;
-    std::vector<field_job> jobs = jobs_for(codes, count, &job_of);
-    generate_all(atlas, &jobs, thread_count(threads, jobs.size()));
+    warm_up_run run;
+    run.atlas = atlas;
+    run.codes = codes;
+    run.count = count;
+    run.records = records;
+    run.jobs = jobs_for(codes, count, &run.job_of);
+    run.threads = thread_count(threads, run.jobs.size());
 
-    for (size_t i = 0; i < count; i++) {
-        const font_glyph *g = cache_search(codes[i]);
-        if (!g) {
-            auto job = job_of.find(codes[i]);
-            if (job != job_of.end()) {
-                // A field is kept until the end: a glyph evicted by later
-                // ones in a long list may be placed again.
-                field_job &f = jobs[job->second];
-                if (f.generated)
-                    atlas->priv.msdf = f.field;
-                g = font_place(atlas, codes[i], f.generated);
-            } else {
-                // Held at the start, evicted since: generate it again.
-                int generated = font_generate(atlas, codes[i], &atlas->priv.msdf);
-                g = font_place(atlas, codes[i], generated);
-                if (generated)
-                    atlas->priv.ctx.free(atlas->priv.msdf.rgb, atlas->priv.ctx.ctx);
-            }
-        }
-        if (records)
-            records[i] = g;
-    }
-    for (field_job &f : jobs)
+    std::vector<std::thread> workers;
+    for (unsigned int t = 1; t < run.threads; t++)
+        workers.emplace_back(work, &run);
+    work(&run);
+    for (std::thread &w : workers)
+        w.join();
+
+    for (field_job &f : run.jobs)
         if (f.generated)
             atlas->priv.ctx.free(f.field.rgb, atlas->priv.ctx.ctx);
 }
