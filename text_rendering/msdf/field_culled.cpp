@@ -37,6 +37,8 @@
 // the reference, and a cubic beyond the table's cubic slots computes its
 // constants at each measurement.
 #include <math.h>
+#include <stdint.h>
+#include <string.h>
 
 #include "distance_inline.h"
 #include "stages.h"
@@ -55,6 +57,8 @@ enum {
     contour_capacity = 128,
     channel_count = 3,
     piece_capacity = 4,
+    mask_bits = 64,   // candidates whose box test runs before any is measured
+    group_width = 4,  // box tests in one vector operation
     no_candidate = -1,
 };
 
@@ -112,10 +116,15 @@ typedef struct msdf_Listed {
     int info;
 } msdf_Listed;
 
-// The candidates of every contour for a block or a tile.
+// The candidates of every contour for a block or a tile; the boxes and
+// colours once more, a field per array, for the texels' box test, which
+// reads group_width of them at a time (the arrays are that much longer).
 typedef struct msdf_Lists {
     msdf_Box samples;  // the box of the region's sample points
     msdf_Listed listed[edge_capacity];
+    float x0[edge_capacity + group_width], y0[edge_capacity + group_width];
+    float x1[edge_capacity + group_width], y1[edge_capacity + group_width];
+    int channels[edge_capacity + group_width];
     msdf_ContourList contours[contour_capacity];
 } msdf_Lists;
 
@@ -253,13 +262,6 @@ static msdf_Pieces cut_into_pieces(const msdf_EdgeSegment *e)
     if (n == STBTT_vline)
         pieces.bulge[0] = 0.0f;
     return pieces;
-}
-
-static float point_box_distance2(const msdf_Box *b, const float *p)
-{
-    float dx = max_f(max_f(b->x0 - p[0], p[0] - b->x1), 0.0f);
-    float dy = max_f(max_f(b->y0 - p[1], p[1] - b->y1), 0.0f);
-    return dx * dx + dy * dy;
 }
 
 static float box_box_distance2(const msdf_Box *a, const msdf_Box *b)
@@ -498,13 +500,30 @@ static void list_contour(const msdf_Glyph *glyph, msdf_Lists *l, msdf_ContourLis
         for (int ch = 0; ch < channel_count; ch++)
             if (seed_source[ch] == k)
                 cl->seed[ch] = kept;
-        l->listed[first + kept++] = from[k];
+        msdf_Listed *out = &l->listed[first + kept];
+        *out = from[k];
+        l->x0[first + kept] = out->box.x0;
+        l->y0[first + kept] = out->box.y0;
+        l->x1[first + kept] = out->box.x1;
+        l->y1[first + kept] = out->box.y1;
+        l->channels[first + kept] = out->channels;
+        kept++;
     }
     cl->first = first;
     cl->count = kept;
 }
 
 // A block's lists come from the whole table.
+// After the last candidate, a group of boxes at infinity and of no colour:
+// the texels' box test reads them and finds them beyond every limit.
+static void pad_lists(msdf_Lists *l, int count)
+{
+    for (int i = count; i < count + group_width; i++) {
+        l->x0[i] = l->y0[i] = l->x1[i] = l->y1[i] = INFINITY;
+        l->channels[i] = msdf_edgeColor_black;
+    }
+}
+
 static void list_block(const msdf_Glyph *glyph, msdf_Lists *block)
 {
     msdf_Listed every[edge_capacity];
@@ -520,6 +539,7 @@ static void list_block(const msdf_Glyph *glyph, msdf_Lists *block)
                      first);
         first += block->contours[j].count;
     }
+    pad_lists(block, first);
 }
 
 // A tile's lists come from its block's.
@@ -532,6 +552,7 @@ static void list_tile(const msdf_Glyph *glyph, msdf_Lists *tile, const msdf_List
                      first);
         first += tile->contours[j].count;
     }
+    pad_lists(tile, first);
 }
 
 // --- One contour at one sample point -----------------------------------------
@@ -614,9 +635,101 @@ static void measure_seeds(const msdf_Glyph *glyph, const msdf_Listed *listed,
     colour_limits(limits);
 }
 
+// One candidate's turn in contour order, with its squared box distance:
+// measured (or its seed's value taken) unless a bound rules it out, then
+// offered to its channels as the reference offers an edge. A channel that
+// takes it seeds from it next and narrows its limit.
+static void offer_candidate(const msdf_Glyph *glyph, const msdf_Listed *listed, int k,
+                            float lower, msdf_ContourList *cl, const msdf_Seeds *seeds,
+                            msdf_Limits *limits, const float *p,
+                            msdf_EdgePoint *record[channel_count])
+{
+    double limit = limits->colour[listed[k].channels];
+    if ((double)lower > limit)
+        return;
+    const msdf_EdgeInfo *info = &glyph->info[listed[k].info];
+    msdf_signedDistance candidate;
+    double param;
+    int slot = seed_slot(seeds, k);
+    if (slot != no_candidate) {
+        candidate = seeds->distance[slot];
+        param = seeds->param[slot];
+    } else {
+        if (pieces_beyond(&info->pieces, p[0], p[1], sqrt(limit)))
+            return;
+        candidate = exact_distance(glyph, info, p, &param);
+    }
+    int tightened = 0;
+    for (int ch = 0; ch < channel_count; ch++) {
+        msdf_EdgePoint *r = record[ch];
+        if ((info->channels & channel_bits[ch]) &&
+            msdf_signedCompareInline(candidate, r->min_distance)) {
+            r->min_distance = candidate;
+            r->near_edge = info->edge;
+            r->near_param = param;
+            cl->seed[ch] = k;
+            double taken = culling_limit(fabs(candidate.dist), glyph->slack);
+            if (taken < limits->channel[ch]) {
+                limits->channel[ch] = taken;
+                tightened = 1;
+            }
+        }
+    }
+    if (tightened)
+        colour_limits(limits);
+}
+
+typedef float msdf_Group __attribute__((vector_size(group_width * sizeof(float))));
+typedef int msdf_GroupMask __attribute__((vector_size(group_width * sizeof(int))));
+
+static msdf_Group load_group(const float *v)
+{
+    msdf_Group g;
+    memcpy(&g, v, sizeof g);
+    return g;
+}
+
+static msdf_Group group_max(msdf_Group a, msdf_Group b)
+{
+    return a > b ? a : b;
+}
+
+// The squared box distances of candidates first .. first + n - 1 of the
+// lists into lower, and a bit for each within its colour's limit (widened
+// to float, which the slacks cover). The lists' arrays are long enough for
+// a whole group past the end.
+static uint64_t near_mask(const msdf_Lists *l, int first, int n, const float *p,
+                          const msdf_Limits *limits, float *lower)
+{
+    float colour_limit[msdf_edgeColor_white + 1];
+    for (int c = 0; c <= msdf_edgeColor_white; c++)
+        colour_limit[c] = (float)limits->colour[c] * (1.0f + 0x1p-20f);
+    const msdf_Group zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const msdf_Group px = {p[0], p[0], p[0], p[0]}, py = {p[1], p[1], p[1], p[1]};
+    uint64_t near = 0;
+    for (int k = 0; k < n; k += group_width) {
+        int i = first + k;
+        msdf_Group dx = group_max(group_max(load_group(&l->x0[i]) - px, px - load_group(&l->x1[i])),
+                                  zero);
+        msdf_Group dy = group_max(group_max(load_group(&l->y0[i]) - py, py - load_group(&l->y1[i])),
+                                  zero);
+        msdf_Group d2 = dx * dx + dy * dy;
+        msdf_Group limit = {colour_limit[l->channels[i]], colour_limit[l->channels[i + 1]],
+                            colour_limit[l->channels[i + 2]], colour_limit[l->channels[i + 3]]};
+        msdf_GroupMask within = d2 <= limit;
+        memcpy(&lower[k], &d2, sizeof d2);
+        uint64_t bits = (uint64_t)(within[0] & 1) | (uint64_t)(within[1] & 2) |
+                        (uint64_t)(within[2] & 4) | (uint64_t)(within[3] & 8);
+        near |= bits << k;
+    }
+    return n == mask_bits ? near : near & (((uint64_t)1 << n) - 1);
+}
+
 // The nearest edge of the contour in each channel by true distance: the
 // records the reference's scan over every edge of the contour ends with.
-// The channels' seeds become the edges they take.
+// The box test runs first over a run of candidates without branching, into
+// a mask of those within their colour's limit; only those then take their
+// turn, in contour order, against the limits as they narrow.
 static void nearest_edges(const msdf_Glyph *glyph, const msdf_Lists *tile, msdf_ContourList *cl,
                           const float *p, msdf_EdgePoint *record[channel_count])
 {
@@ -625,40 +738,14 @@ static void nearest_edges(const msdf_Glyph *glyph, const msdf_Lists *tile, msdf_
     msdf_Limits limits;
     measure_seeds(glyph, listed, cl, p, &seeds, &limits);
 
-    for (int k = 0; k < cl->count; k++) {
-        double limit = limits.colour[listed[k].channels];
-        if ((double)point_box_distance2(&listed[k].box, p) > limit)
-            continue;
-        const msdf_EdgeInfo *info = &glyph->info[listed[k].info];
-        msdf_signedDistance candidate;
-        double param;
-        int slot = seed_slot(&seeds, k);
-        if (slot != no_candidate) {
-            candidate = seeds.distance[slot];
-            param = seeds.param[slot];
-        } else {
-            if (pieces_beyond(&info->pieces, p[0], p[1], sqrt(limit)))
-                continue;
-            candidate = exact_distance(glyph, info, p, &param);
+    for (int first = 0; first < cl->count; first += mask_bits) {
+        int n = cl->count - first < mask_bits ? cl->count - first : mask_bits;
+        float lower[mask_bits];
+        uint64_t near = near_mask(tile, cl->first + first, n, p, &limits, lower);
+        for (; near; near &= near - 1) {
+            int k = __builtin_ctzll(near);
+            offer_candidate(glyph, listed, first + k, lower[k], cl, &seeds, &limits, p, record);
         }
-        int tightened = 0;
-        for (int ch = 0; ch < channel_count; ch++) {
-            msdf_EdgePoint *r = record[ch];
-            if ((info->channels & channel_bits[ch]) &&
-                msdf_signedCompareInline(candidate, r->min_distance)) {
-                r->min_distance = candidate;
-                r->near_edge = info->edge;
-                r->near_param = param;
-                cl->seed[ch] = k;
-                double taken = culling_limit(fabs(candidate.dist), glyph->slack);
-                if (taken < limits.channel[ch]) {
-                    limits.channel[ch] = taken;
-                    tightened = 1;
-                }
-            }
-        }
-        if (tightened)
-            colour_limits(&limits);
     }
 }
 
