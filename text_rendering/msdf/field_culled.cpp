@@ -30,12 +30,13 @@
 // texels, each contour lists the edges that can be nearest somewhere in the
 // block; per tile within the block, those of the block's that can be nearest
 // in the tile. Per texel, each channel first measures the edge that was its
-// nearest at the texel before, then the listed edges in contour order that
-// the bounds leave in. Everything the texel's combination uses is computed
-// for every contour, by the reference's steps. The tables live on the
-// stack: a glyph with more edges or contours than they hold is evaluated by
-// the reference, and a cubic beyond the table's cubic slots computes its
-// constants at each measurement.
+// nearest at the texel before; the box test then runs over the contour's
+// candidates four at a time, and those it leaves in take their turn in
+// contour order. Everything the texel's combination uses is computed for
+// every contour, by the reference's steps. The tables live on the stack
+// (about 57 KiB): a glyph with more edges or contours than they hold is
+// evaluated by the reference, and a cubic beyond the table's cubic slots
+// computes its constants at each measurement.
 #include <math.h>
 #include <stdint.h>
 #include <string.h>
@@ -54,7 +55,7 @@ enum {
     tile_size = 8,         // texels on a side of a tile: lists from its block's
     edge_capacity = 256,   // edges with a channel, all contours of a glyph
     cubic_capacity = 64,   // cubics whose constants the table keeps
-    contour_capacity = 128,
+    contour_capacity = 64,
     channel_count = 3,
     piece_capacity = 4,
     mask_bits = 64,   // candidates whose box test runs before any is measured
@@ -98,8 +99,8 @@ typedef struct msdf_Glyph {
     msdf_Cubic cubic[cubic_capacity];
 } msdf_Glyph;
 
-// The candidates of one contour over a region: listed[first .. first +
-// count) of its lists, in contour order. bound: per channel, an
+// The candidates of one contour over a region: entries first .. first +
+// count - 1 of its lists, in contour order. bound: per channel, an
 // upper bound of the nearest exact magnitude at every sample point of the
 // region. seed: per channel, the candidate measured first at the next texel.
 typedef struct msdf_ContourList {
@@ -108,20 +109,13 @@ typedef struct msdf_ContourList {
     int seed[channel_count];
 } msdf_ContourList;
 
-// A candidate: what the texels' scan reads of every one, and its place in
-// the glyph's table.
-typedef struct msdf_Listed {
-    msdf_Box box;
-    int channels;
-    int info;
-} msdf_Listed;
-
-// The candidates of every contour for a block or a tile; the boxes and
-// colours once more, a field per array, for the texels' box test, which
-// reads group_width of them at a time (the arrays are that much longer).
+// The candidates of every contour for a block or a tile: each one's place
+// in the glyph's table, and its box and colour once more, a field per
+// array, for the texels' box test, which reads group_width entries at a
+// time (the arrays are that much longer).
 typedef struct msdf_Lists {
     msdf_Box samples;  // the box of the region's sample points
-    msdf_Listed listed[edge_capacity];
+    uint16_t info[edge_capacity];
     float x0[edge_capacity + group_width], y0[edge_capacity + group_width];
     float x1[edge_capacity + group_width], y1[edge_capacity + group_width];
     int channels[edge_capacity + group_width];
@@ -474,15 +468,16 @@ static int is_near(const msdf_EdgeInfo *info, const msdf_Box *samples, const msd
                           sqrt(widest) + reach->half_diagonal);
 }
 
-// Of n candidates of one contour (from, in contour order), the list of
-// those that can be nearest somewhere in l's region, from first on.
+// Of n candidates of one contour (table places from, in contour order),
+// the list of those that can be nearest somewhere in l's region, from
+// entry first on.
 static void list_contour(const msdf_Glyph *glyph, msdf_Lists *l, msdf_ContourList *cl,
-                         const msdf_Listed *from, int n, int first)
+                         const uint16_t *from, int n, int first)
 {
     msdf_Reach reach = region_reach(&l->samples);
     open_bounds(cl);
     for (int k = 0; k < n; k++) {
-        const msdf_EdgeInfo *info = &glyph->info[from[k].info];
+        const msdf_EdgeInfo *info = &glyph->info[from[k]];
         take_bound(cl, info->channels, widened(edge_reach(&reach, info, glyph), glyph->slack),
                    k);
     }
@@ -495,25 +490,24 @@ static void list_contour(const msdf_Glyph *glyph, msdf_Lists *l, msdf_ContourLis
     }
     int kept = 0;
     for (int k = 0; k < n; k++) {
-        if (!is_near(&glyph->info[from[k].info], &l->samples, &reach, limit))
+        const msdf_EdgeInfo *info = &glyph->info[from[k]];
+        if (!is_near(info, &l->samples, &reach, limit))
             continue;
         for (int ch = 0; ch < channel_count; ch++)
             if (seed_source[ch] == k)
                 cl->seed[ch] = kept;
-        msdf_Listed *out = &l->listed[first + kept];
-        *out = from[k];
-        l->x0[first + kept] = out->box.x0;
-        l->y0[first + kept] = out->box.y0;
-        l->x1[first + kept] = out->box.x1;
-        l->y1[first + kept] = out->box.y1;
-        l->channels[first + kept] = out->channels;
-        kept++;
+        int i = first + kept++;
+        l->info[i] = from[k];
+        l->x0[i] = info->box.x0;
+        l->y0[i] = info->box.y0;
+        l->x1[i] = info->box.x1;
+        l->y1[i] = info->box.y1;
+        l->channels[i] = info->channels;
     }
     cl->first = first;
     cl->count = kept;
 }
 
-// A block's lists come from the whole table.
 // After the last candidate, a group of boxes at infinity and of no colour:
 // the texels' box test reads them and finds them beyond every limit.
 static void pad_lists(msdf_Lists *l, int count)
@@ -526,12 +520,9 @@ static void pad_lists(msdf_Lists *l, int count)
 
 static void list_block(const msdf_Glyph *glyph, msdf_Lists *block)
 {
-    msdf_Listed every[edge_capacity];
-    for (int i = 0; i < glyph->first[glyph->contour_count]; i++) {
-        every[i].box = glyph->info[i].box;
-        every[i].channels = glyph->info[i].channels;
-        every[i].info = i;
-    }
+    uint16_t every[edge_capacity];
+    for (int i = 0; i < glyph->first[glyph->contour_count]; i++)
+        every[i] = (uint16_t)i;
     int first = 0;
     for (size_t j = 0; j < glyph->contour_count; j++) {
         int start = glyph->first[j];
@@ -548,7 +539,7 @@ static void list_tile(const msdf_Glyph *glyph, msdf_Lists *tile, const msdf_List
     int first = 0;
     for (size_t j = 0; j < glyph->contour_count; j++) {
         const msdf_ContourList *from = &block->contours[j];
-        list_contour(glyph, tile, &tile->contours[j], &block->listed[from->first], from->count,
+        list_contour(glyph, tile, &tile->contours[j], &block->info[from->first], from->count,
                      first);
         first += tile->contours[j].count;
     }
@@ -609,7 +600,7 @@ static int seed_slot(const msdf_Seeds *s, int index)
 
 // Measures the seeds; each channel's limit comes from its seed's magnitude
 // or the region's bound, whichever is smaller.
-static void measure_seeds(const msdf_Glyph *glyph, const msdf_Listed *listed,
+static void measure_seeds(const msdf_Glyph *glyph, const uint16_t *listed,
                           const msdf_ContourList *cl, const float *p, msdf_Seeds *seeds,
                           msdf_Limits *limits)
 {
@@ -625,7 +616,7 @@ static void measure_seeds(const msdf_Glyph *glyph, const msdf_Listed *listed,
                 slot = seeds->count++;
                 seeds->index[slot] = k;
                 seeds->distance[slot] =
-                    exact_distance(glyph, &glyph->info[listed[k].info], p, &seeds->param[slot]);
+                    exact_distance(glyph, &glyph->info[listed[k]], p, &seeds->param[slot]);
             }
             double seed_magnitude = fabs(seeds->distance[slot].dist);
             u = seed_magnitude < u ? seed_magnitude : u;
@@ -635,19 +626,19 @@ static void measure_seeds(const msdf_Glyph *glyph, const msdf_Listed *listed,
     colour_limits(limits);
 }
 
-// One candidate's turn in contour order, with its squared box distance:
-// measured (or its seed's value taken) unless a bound rules it out, then
-// offered to its channels as the reference offers an edge. A channel that
-// takes it seeds from it next and narrows its limit.
-static void offer_candidate(const msdf_Glyph *glyph, const msdf_Listed *listed, int k,
+// The turn of the tile's entry i, the contour's k-th candidate, with its
+// squared box distance: measured (or its seed's value taken) unless a bound
+// rules it out, then offered to its channels as the reference offers an
+// edge. A channel that takes it seeds from it next and narrows its limit.
+static void offer_candidate(const msdf_Glyph *glyph, const msdf_Lists *tile, int i, int k,
                             float lower, msdf_ContourList *cl, const msdf_Seeds *seeds,
                             msdf_Limits *limits, const float *p,
                             msdf_EdgePoint *record[channel_count])
 {
-    double limit = limits->colour[listed[k].channels];
+    double limit = limits->colour[tile->channels[i]];
     if ((double)lower > limit)
         return;
-    const msdf_EdgeInfo *info = &glyph->info[listed[k].info];
+    const msdf_EdgeInfo *info = &glyph->info[tile->info[i]];
     msdf_signedDistance candidate;
     double param;
     int slot = seed_slot(seeds, k);
@@ -733,10 +724,9 @@ static uint64_t near_mask(const msdf_Lists *l, int first, int n, const float *p,
 static void nearest_edges(const msdf_Glyph *glyph, const msdf_Lists *tile, msdf_ContourList *cl,
                           const float *p, msdf_EdgePoint *record[channel_count])
 {
-    const msdf_Listed *listed = &tile->listed[cl->first];
     msdf_Seeds seeds;
     msdf_Limits limits;
-    measure_seeds(glyph, listed, cl, p, &seeds, &limits);
+    measure_seeds(glyph, &tile->info[cl->first], cl, p, &seeds, &limits);
 
     for (int first = 0; first < cl->count; first += mask_bits) {
         int n = cl->count - first < mask_bits ? cl->count - first : mask_bits;
@@ -744,7 +734,8 @@ static void nearest_edges(const msdf_Glyph *glyph, const msdf_Lists *tile, msdf_
         uint64_t near = near_mask(tile, cl->first + first, n, p, &limits, lower);
         for (; near; near &= near - 1) {
             int k = __builtin_ctzll(near);
-            offer_candidate(glyph, listed, first + k, lower[k], cl, &seeds, &limits, p, record);
+            offer_candidate(glyph, tile, cl->first + first + k, first + k, lower[k], cl, &seeds,
+                            &limits, p, record);
         }
     }
 }
@@ -763,7 +754,9 @@ static void merge_nearer(msdf_EdgePoint *shape, const msdf_EdgePoint *contour, i
 static void to_pseudo(msdf_EdgePoint *channel, const msdf_EdgePoint *done_a,
                       const msdf_EdgePoint *done_b, const float *p)
 {
-    if (!channel->near_edge)
+    // Within 0 to 1 (or NaN) the pseudo-distance changes nothing.
+    double t = channel->near_param;
+    if (!channel->near_edge || !(t < 0 || t > 1))
         return;
     if (done_a && done_a->near_edge == channel->near_edge) {
         channel->min_distance = done_a->min_distance;
