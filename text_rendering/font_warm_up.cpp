@@ -5,10 +5,9 @@
 // Balance: the workers first estimate each job's cost (texels times outline
 // vertices); the dearest jobs, one per thread, start first, so that no large
 // glyph starts last and runs on alone, and the others follow in list order.
-// Placement keeps list order but does not wait for the last field: whichever
-// thread finishes the field the next position needs places every position
-// that is ready, one placer at a time, while the other threads go on
-// generating; list order for the rest lets it keep up with them.
+// Placement keeps list order and stays on the calling thread, which places
+// every position that is ready between its own jobs and, once no job is
+// left to start, as the last fields come in.
 #include <math.h>
 #include <stddef.h>
 
@@ -68,9 +67,9 @@ double expected_cost(const font_atlas *atlas, unsigned int code)
     return w * h * vertices;
 }
 
-// What the threads of one warm-up share. Placement state (next_place,
-// placing, the cache, the atlas's texels and priv.msdf, the records) is
-// touched by the one thread that holds the placer's role.
+// What the threads of one warm-up share. Placement state (next_place, the
+// cache, the atlas's texels and priv.msdf, the records) is touched by the
+// calling thread alone.
 struct warm_up_run {
     font_atlas *atlas;
     const unsigned int *codes;
@@ -86,10 +85,10 @@ struct warm_up_run {
 
     std::mutex lock;
     std::condition_variable ordered_cv;
+    std::condition_variable done_cv;
     size_t estimated = 0;  // jobs whose cost is known
     bool ordered = false;
     size_t next_place = 0;
-    bool placing = false;
 };
 
 // The `threads` dearest jobs, dearest first, then the others in list order.
@@ -170,13 +169,10 @@ void place(warm_up_run *run, size_t i)
         run->records[i] = g;
 }
 
-// Called with the lock held: takes the placer's role unless another thread
-// has it, and places every ready position in order.
+// Called on the calling thread with the lock held: places every position
+// that is ready, in order.
 void place_ready(warm_up_run *run, std::unique_lock<std::mutex> *held)
 {
-    if (run->placing)
-        return;
-    run->placing = true;
     while (run->next_place < run->count && ready(run, run->next_place)) {
         size_t i = run->next_place;
         held->unlock();
@@ -184,10 +180,9 @@ void place_ready(warm_up_run *run, std::unique_lock<std::mutex> *held)
         held->lock();
         run->next_place = i + 1;
     }
-    run->placing = false;
 }
 
-void work(warm_up_run *run)
+void generate_jobs(warm_up_run *run, bool placer)
 {
     if (run->threads > 1) {
         estimate_jobs(run);
@@ -198,10 +193,25 @@ void work(warm_up_run *run)
         f.generated = font_generate(run->atlas, f.code, &f.field);
         std::unique_lock<std::mutex> held(run->lock);
         f.done = true;
-        place_ready(run, &held);
+        if (placer)
+            place_ready(run, &held);
+        else
+            run->done_cv.notify_one();
     }
+}
+
+// The calling thread's share: jobs while any is left to start, then the
+// placement of the rest as their fields come in.
+void generate_and_place(warm_up_run *run)
+{
+    generate_jobs(run, true);
     std::unique_lock<std::mutex> held(run->lock);
-    place_ready(run, &held);
+    for (;;) {
+        place_ready(run, &held);
+        if (run->next_place == run->count)
+            break;
+        run->done_cv.wait(held, [run] { return ready(run, run->next_place); });
+    }
 }
 
 unsigned int thread_count(unsigned int asked, size_t jobs)
@@ -230,8 +240,8 @@ void font_warm_up(font_atlas *atlas, const unsigned int *codes, size_t count, un
 
     std::vector<std::thread> workers;
     for (unsigned int t = 1; t < run.threads; t++)
-        workers.emplace_back(work, &run);
-    work(&run);
+        workers.emplace_back(generate_jobs, &run, false);
+    generate_and_place(&run);
     for (std::thread &w : workers)
         w.join();
 
