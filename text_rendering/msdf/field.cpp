@@ -7,6 +7,7 @@
 // There is no spatial index: every texel measures every edge.
 #include <math.h>
 
+#include "combine.h"
 #include "stages.h"
 #include "vector.h"
 
@@ -191,33 +192,8 @@ msdf_MultiDistance msdf_sampleDistance(const float *p, const msdf_Contour *conto
     msdf_toPseudo(&sg, p);
     msdf_toPseudo(&sb, p);
 
-    msdf_MultiDistance msd = {-far_distance, -far_distance, -far_distance, -far_distance};
-    if (pos_dist >= 0 && fabs(pos_dist) <= fabs(neg_dist)) {
-        winding = 1;
-        msd.med = -far_distance;
-        for (size_t i = 0; i < contour_count; i++)
-            if (windings[i] > 0 && contour_sd[i].med > msd.med &&
-                fabs(contour_sd[i].med) < fabs(neg_dist))
-                msd = contour_sd[i];
-    } else if (neg_dist <= 0 && fabs(neg_dist) <= fabs(pos_dist)) {
-        winding = -1;
-        msd.med = far_distance;
-        for (size_t i = 0; i < contour_count; i++)
-            if (windings[i] < 0 && contour_sd[i].med < msd.med &&
-                fabs(contour_sd[i].med) < fabs(pos_dist))
-                msd = contour_sd[i];
-    }
-
-    for (size_t i = 0; i < contour_count; i++)
-        if (windings[i] != winding && fabs(contour_sd[i].med) < fabs(msd.med))
-            msd = contour_sd[i];
-
-    if (msdf_channelMedian(&sr, &sg, &sb) == msd.med) {
-        msd.r = sr.min_distance.dist;
-        msd.g = sg.min_distance.dist;
-        msd.b = sb.min_distance.dist;
-    }
-    return msd;
+    return msdf_combineContours(contour_sd, windings, contour_count, pos_dist, neg_dist, winding,
+                                &sr, &sg, &sb);
 }
 
 // --- Texel pass ----------------------------------------------------------

@@ -42,6 +42,7 @@
 #include <string.h>
 
 #include "distance_inline.h"
+#include "combine.h"
 #include "stages.h"
 
 static const double far_distance = 1e24;
@@ -831,33 +832,8 @@ static msdf_MultiDistance sample_distance(const msdf_Glyph *glyph, msdf_Lists *t
     sg.min_distance = sg_pseudo;
     sb.min_distance = sb_pseudo;
 
-    msdf_MultiDistance msd = {-far_distance, -far_distance, -far_distance, -far_distance};
-    if (pos_dist >= 0 && fabs(pos_dist) <= fabs(neg_dist)) {
-        winding = 1;
-        msd.med = -far_distance;
-        for (size_t i = 0; i < contour_count; i++)
-            if (windings[i] > 0 && contour_sd[i].med > msd.med &&
-                fabs(contour_sd[i].med) < fabs(neg_dist))
-                msd = contour_sd[i];
-    } else if (neg_dist <= 0 && fabs(neg_dist) <= fabs(pos_dist)) {
-        winding = -1;
-        msd.med = far_distance;
-        for (size_t i = 0; i < contour_count; i++)
-            if (windings[i] < 0 && contour_sd[i].med < msd.med &&
-                fabs(contour_sd[i].med) < fabs(pos_dist))
-                msd = contour_sd[i];
-    }
-
-    for (size_t i = 0; i < contour_count; i++)
-        if (windings[i] != winding && fabs(contour_sd[i].med) < fabs(msd.med))
-            msd = contour_sd[i];
-
-    if (channel_median(&sr, &sg, &sb) == msd.med) {
-        msd.r = sr.min_distance.dist;
-        msd.g = sg.min_distance.dist;
-        msd.b = sb.min_distance.dist;
-    }
-    return msd;
+    return msdf_combineContours(contour_sd, windings, contour_count, pos_dist, neg_dist, winding,
+                                &sr, &sg, &sb);
 }
 
 // --- Texel pass --------------------------------------------------------------
