@@ -1,5 +1,6 @@
-// How one texel's channel distances come out of its contours' records:
-// shared, inline, by the reference and the culled field evaluation.
+// The per-texel bookkeeping that both field evaluations share, inline: the
+// sentinels, a contour's median and record, and how the texel's channel
+// distances come out of its contours' records.
 #ifndef MSDF_COMBINE_H
 #define MSDF_COMBINE_H
 
@@ -9,6 +10,32 @@
 #include "vector.h"
 
 static const double msdf_farDistance = 1e24;  // the sentinels' magnitude
+// A channel record before any edge is taken.
+static const msdf_EdgePoint msdf_noEdge = {{-msdf_farDistance, 1.0}, NULL, 0.0};
+
+static inline double msdf_channelMedian(const msdf_EdgePoint *r, const msdf_EdgePoint *g,
+                                        const msdf_EdgePoint *b)
+{
+    return msdf_median(r->min_distance.dist, g->min_distance.dist, b->min_distance.dist);
+}
+
+// Stores a contour's channel distances (after pseudo-distances) and their
+// median, and lets the contour set pos_dist or neg_dist: the nearest
+// contour of each winding that the texel lies inside.
+static inline void msdf_keepContour(msdf_MultiDistance *sd, int contour_winding,
+                                    const msdf_EdgePoint *r, const msdf_EdgePoint *g,
+                                    const msdf_EdgePoint *b, double *pos_dist, double *neg_dist)
+{
+    double med_min_dist = msdf_channelMedian(r, g, b);
+    sd->r = r->min_distance.dist;
+    sd->g = g->min_distance.dist;
+    sd->b = b->min_distance.dist;
+    sd->med = med_min_dist;
+    if (contour_winding > 0 && med_min_dist >= 0 && fabs(med_min_dist) < fabs(*pos_dist))
+        *pos_dist = med_min_dist;
+    if (contour_winding < 0 && med_min_dist <= 0 && fabs(med_min_dist) < fabs(*neg_dist))
+        *neg_dist = med_min_dist;
+}
 
 // The texel's distances from its contours' records: the nearest contour on
 // the side that pos_dist or neg_dist says the texel is on, then any contour
@@ -43,7 +70,7 @@ static inline msdf_MultiDistance msdf_combineContours(const msdf_MultiDistance *
         if (windings[i] != winding && fabs(contour_sd[i].med) < fabs(msd.med))
             msd = contour_sd[i];
 
-    if (msdf_median(sr->min_distance.dist, sg->min_distance.dist, sb->min_distance.dist) == msd.med) {
+    if (msdf_channelMedian(sr, sg, sb) == msd.med) {
         msd.r = sr->min_distance.dist;
         msd.g = sg->min_distance.dist;
         msd.b = sb->min_distance.dist;

@@ -11,7 +11,6 @@
 #include "stages.h"
 #include "vector.h"
 
-static const double far_distance = 1e24;
 static const float a64 = 64.0f;
 
 // --- Windings ------------------------------------------------------------
@@ -80,12 +79,10 @@ int *msdf_windings(const msdf_Contour *contours, size_t contour_count, const msd
 
 // --- One sample point ----------------------------------------------------
 
-static const msdf_EdgePoint no_edge = {{-far_distance, 1.0}, NULL, 0.0};
-
 static msdf_signedDistance msdf_edgeDistance(const msdf_EdgeSegment *e, const float *p,
                                              double *param)
 {
-    msdf_signedDistance candidate = {-far_distance, 1.0};
+    msdf_signedDistance candidate = {-msdf_farDistance, 1.0};
     switch (e->type) {
     case STBTT_vline:
         candidate = msdf_linearDist(e, p, param);
@@ -141,12 +138,6 @@ static void msdf_toPseudo(msdf_EdgePoint *channel, const float *p)
         msdf_distToPseudo(&channel->min_distance, p, channel->near_param, channel->near_edge);
 }
 
-static double msdf_channelMedian(const msdf_EdgePoint *r, const msdf_EdgePoint *g,
-                                 const msdf_EdgePoint *b)
-{
-    return msdf_median(r->min_distance.dist, g->min_distance.dist, b->min_distance.dist);
-}
-
 // Contours of winding +1 measure positive inside, those of -1 negative:
 // the nearest contour on either side decides, and a contour of the other
 // winding nearer still overrides it.
@@ -154,14 +145,14 @@ msdf_MultiDistance msdf_sampleDistance(const float *p, const msdf_Contour *conto
                                        size_t contour_count, const int *windings,
                                        msdf_MultiDistance *contour_sd)
 {
-    msdf_EdgePoint sr = no_edge, sg = no_edge, sb = no_edge;
-    double nearest = far_distance;
+    msdf_EdgePoint sr = msdf_noEdge, sg = msdf_noEdge, sb = msdf_noEdge;
+    double nearest = msdf_farDistance;
     int winding = 0;
-    double pos_dist = -far_distance;
-    double neg_dist = far_distance;
+    double pos_dist = -msdf_farDistance;
+    double neg_dist = msdf_farDistance;
 
     for (size_t j = 0; j < contour_count; j++) {
-        msdf_EdgePoint r = no_edge, g = no_edge, b = no_edge;
+        msdf_EdgePoint r = msdf_noEdge, g = msdf_noEdge, b = msdf_noEdge;
         msdf_nearestEdges(&contours[j], p, &r, &g, &b);
         msdf_mergeNearer(&sr, &r);
         msdf_mergeNearer(&sg, &g);
@@ -176,16 +167,7 @@ msdf_MultiDistance msdf_sampleDistance(const float *p, const msdf_Contour *conto
         msdf_toPseudo(&r, p);
         msdf_toPseudo(&g, p);
         msdf_toPseudo(&b, p);
-        double med_min_dist = msdf_channelMedian(&r, &g, &b);
-        contour_sd[j].r = r.min_distance.dist;
-        contour_sd[j].g = g.min_distance.dist;
-        contour_sd[j].b = b.min_distance.dist;
-        contour_sd[j].med = med_min_dist;
-
-        if (windings[j] > 0 && med_min_dist >= 0 && fabs(med_min_dist) < fabs(pos_dist))
-            pos_dist = med_min_dist;
-        if (windings[j] < 0 && med_min_dist <= 0 && fabs(med_min_dist) < fabs(neg_dist))
-            neg_dist = med_min_dist;
+        msdf_keepContour(&contour_sd[j], windings[j], &r, &g, &b, &pos_dist, &neg_dist);
     }
 
     msdf_toPseudo(&sr, p);

@@ -45,7 +45,6 @@
 #include "combine.h"
 #include "stages.h"
 
-static const double far_distance = 1e24;
 static const float a64 = 64.0f;
 // Rounding in the exact functions stays below a thousandth of either slack.
 static const double relative_slack = 0x1p-15;
@@ -429,7 +428,7 @@ static int make_table(msdf_Glyph *glyph, const msdf_Contour *contours, size_t co
 static void open_bounds(msdf_ContourList *cl)
 {
     for (int ch = 0; ch < channel_count; ch++) {
-        cl->bound[ch] = far_distance;
+        cl->bound[ch] = msdf_farDistance;
         cl->seed[ch] = no_candidate;
     }
 }
@@ -549,15 +548,13 @@ static void list_tile(const msdf_Glyph *glyph, msdf_Lists *tile, const msdf_List
 
 // --- One contour at one sample point -----------------------------------------
 
-static const msdf_EdgePoint no_edge = {{-far_distance, 1.0}, NULL, 0.0};
-
 static msdf_signedDistance exact_distance(const msdf_Glyph *glyph, const msdf_EdgeInfo *info,
                                           const float *p, double *param)
 {
     *param = 0.0;
     if (info->cubic != no_candidate)
         return msdf_cubicDistPrepared(&glyph->cubic[info->cubic], info->edge, p, param);
-    return msdf_edgeDistInline(info->edge, p, param, no_edge.min_distance);
+    return msdf_edgeDistInline(info->edge, p, param, msdf_noEdge.min_distance);
 }
 
 // The squared limits of the channels, and for each set of channel bits
@@ -770,12 +767,6 @@ static void to_pseudo(msdf_EdgePoint *channel, const msdf_EdgePoint *done_a,
     msdf_distToPseudoInline(&channel->min_distance, p, channel->near_param, channel->near_edge);
 }
 
-static double channel_median(const msdf_EdgePoint *r, const msdf_EdgePoint *g,
-                             const msdf_EdgePoint *b)
-{
-    return msdf_median(r->min_distance.dist, g->min_distance.dist, b->min_distance.dist);
-}
-
 // The reference's combination of the contours, step for step. A shape-wide
 // record is a copy of a contour's record from before its pseudo-distance;
 // that contour's converted value is kept as the shape-wide one's.
@@ -783,17 +774,17 @@ static msdf_MultiDistance sample_distance(const msdf_Glyph *glyph, msdf_Lists *t
                                           const float *p, const int *windings,
                                           msdf_MultiDistance *contour_sd)
 {
-    msdf_EdgePoint sr = no_edge, sg = no_edge, sb = no_edge;
+    msdf_EdgePoint sr = msdf_noEdge, sg = msdf_noEdge, sb = msdf_noEdge;
     msdf_signedDistance sr_pseudo = sr.min_distance, sg_pseudo = sg.min_distance,
                         sb_pseudo = sb.min_distance;
-    double nearest = far_distance;
+    double nearest = msdf_farDistance;
     int winding = 0;
-    double pos_dist = -far_distance;
-    double neg_dist = far_distance;
+    double pos_dist = -msdf_farDistance;
+    double neg_dist = msdf_farDistance;
 
     size_t contour_count = glyph->contour_count;
     for (size_t j = 0; j < contour_count; j++) {
-        msdf_EdgePoint r = no_edge, g = no_edge, b = no_edge;
+        msdf_EdgePoint r = msdf_noEdge, g = msdf_noEdge, b = msdf_noEdge;
         msdf_EdgePoint *record[channel_count] = {&r, &g, &b};
         nearest_edges(glyph, tile, &tile->contours[j], p, record);
         int took_r, took_g, took_b;
@@ -801,7 +792,7 @@ static msdf_MultiDistance sample_distance(const msdf_Glyph *glyph, msdf_Lists *t
         merge_nearer(&sg, &g, &took_g);
         merge_nearer(&sb, &b, &took_b);
 
-        double m = fabs(channel_median(&r, &g, &b));
+        double m = fabs(msdf_channelMedian(&r, &g, &b));
         if (nearest > m) {
             nearest = m;
             winding = -windings[j];
@@ -816,16 +807,7 @@ static msdf_MultiDistance sample_distance(const msdf_Glyph *glyph, msdf_Lists *t
             sg_pseudo = g.min_distance;
         if (took_b)
             sb_pseudo = b.min_distance;
-        double med_min_dist = channel_median(&r, &g, &b);
-        contour_sd[j].r = r.min_distance.dist;
-        contour_sd[j].g = g.min_distance.dist;
-        contour_sd[j].b = b.min_distance.dist;
-        contour_sd[j].med = med_min_dist;
-
-        if (windings[j] > 0 && med_min_dist >= 0 && fabs(med_min_dist) < fabs(pos_dist))
-            pos_dist = med_min_dist;
-        if (windings[j] < 0 && med_min_dist <= 0 && fabs(med_min_dist) < fabs(neg_dist))
-            neg_dist = med_min_dist;
+        msdf_keepContour(&contour_sd[j], windings[j], &r, &g, &b, &pos_dist, &neg_dist);
     }
 
     sr.min_distance = sr_pseudo;
