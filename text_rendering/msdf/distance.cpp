@@ -30,15 +30,10 @@ msdf_signedDistance msdf_quadraticDist(const msdf_EdgeSegment *e, const float *o
 // Newton steps on (P(t) - origin) . P'(t) = 0 from five evenly spaced starts.
 msdf_signedDistance msdf_cubicDist(const msdf_EdgeSegment *e, const float *origin, double *param)
 {
-    const float *p0 = e->p[0], *p1 = e->p[1], *p2 = e->p[2], *p3 = e->p[3];
-    msdf_Vec2 qa, ab, br, as, p21, p32;
-    msdf_v2Sub(qa, p0, origin);
-    msdf_v2Sub(ab, p1, p0);
-    msdf_v2Sub(p21, p2, p1);
-    msdf_v2Sub(br, p21, ab);
-    msdf_v2Sub(p32, p3, p2);
-    msdf_v2Sub(as, p32, p21);
-    msdf_v2Sub(as, as, br);
+    const float *p3 = e->p[3];
+    msdf_Vec2 qa, ab, br, as;
+    msdf_v2Sub(qa, e->p[0], origin);
+    msdf_cubicCoefficients(ab, br, as, e);
 
     msdf_Vec2 ep_dir;
     msdf_direction(ep_dir, e, 0);

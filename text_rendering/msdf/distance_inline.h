@@ -131,17 +131,24 @@ typedef struct msdf_Cubic {
     float start_d1d1[msdf_searchStarts + 1];
 } msdf_Cubic;
 
-// P(t) = p[0] + 3t ab + 3t^2 br + t^3 as.
-static inline void msdf_cubicPrepare(msdf_Cubic *k, const msdf_EdgeSegment *e)
+// P(t) = p[0] + 3t ab + 3t^2 br + t^3 as: ab = p1 - p0, br = (p2 - p1) - ab,
+// as = ((p3 - p2) - (p2 - p1)) - br, each in float in this order.
+static inline void msdf_cubicCoefficients(float *ab, float *br, float *as, const msdf_EdgeSegment *e)
 {
     const float *p0 = e->p[0], *p1 = e->p[1], *p2 = e->p[2], *p3 = e->p[3];
-    msdf_Vec2 ab, br, as, p21, p32;
+    msdf_Vec2 p21, p32;
     msdf_v2Sub(ab, p1, p0);
     msdf_v2Sub(p21, p2, p1);
     msdf_v2Sub(br, p21, ab);
     msdf_v2Sub(p32, p3, p2);
     msdf_v2Sub(as, p32, p21);
     msdf_v2Sub(as, as, br);
+}
+
+static inline void msdf_cubicPrepare(msdf_Cubic *k, const msdf_EdgeSegment *e)
+{
+    msdf_Vec2 ab, br, as;
+    msdf_cubicCoefficients(ab, br, as, e);
     msdf_v2Scale(k->as3, as, 3.0f);
     msdf_v2Scale(k->br6, br, 6.0f);
     msdf_v2Scale(k->ab3, ab, 3.0f);
@@ -174,10 +181,9 @@ typedef struct msdf_CubicSearches {
 } msdf_CubicSearches;
 
 // One search's point at ti: its vector from the origin, length and
-// parameter go to step `step` of search i; returns the next parameter.
-static inline double msdf_cubicStep(msdf_CubicSearches *s, int i, int step, double ti,
-                                    const float *point, const float *d1, const float *d2,
-                                    float d1d1, const float *origin)
+// parameter go to step `step` of search i.
+static inline float *msdf_cubicRecord(msdf_CubicSearches *s, int i, int step, double ti,
+                                      const float *point, const float *origin)
 {
     float *qpt = s->q[i][step];
     qpt[0] = point[0] - origin[0];
@@ -185,6 +191,15 @@ static inline double msdf_cubicStep(msdf_CubicSearches *s, int i, int step, doub
     s->length[i][step] = msdf_v2Leng(qpt);
     s->t[i][step] = ti;
     s->count[i] = step + 1;
+    return qpt;
+}
+
+// As msdf_cubicRecord, then the Newton step from ti.
+static inline double msdf_cubicStep(msdf_CubicSearches *s, int i, int step, double ti,
+                                    const float *point, const float *d1, const float *d2,
+                                    float d1d1, const float *origin)
+{
+    const float *qpt = msdf_cubicRecord(s, i, step, ti, point, origin);
     float step_size = msdf_v2MulInner(qpt, d1) / (d1d1 + msdf_v2MulInner(qpt, d2));
     return ti - (double)step_size;
 }
@@ -219,12 +234,7 @@ static inline void msdf_cubicSearch(msdf_CubicSearches *s, const msdf_Cubic *k,
             msdf_Vec2 point;
             msdf_cubicPointAt(point, &edge, ti);
             if (step == msdf_searchStarts) {
-                float *qpt = s->q[i][step];
-                qpt[0] = point[0] - origin[0];
-                qpt[1] = point[1] - origin[1];
-                s->length[i][step] = msdf_v2Leng(qpt);
-                s->t[i][step] = ti;
-                s->count[i] = step + 1;
+                msdf_cubicRecord(s, i, step, ti, point, origin);
                 continue;
             }
             msdf_Vec2 d1, d2;
