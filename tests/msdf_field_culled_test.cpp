@@ -240,18 +240,6 @@ struct Shape {
     }
 };
 
-msdf_Geometry frame(int w, int h, int translateX, int translateY)
-{
-    msdf_Geometry g;
-    memset(&g, 0, sizeof g);
-    g.w = w;
-    g.h = h;
-    g.translateX = translateX;
-    g.translateY = translateY;
-    g.iy1 = 1;
-    return g;
-}
-
 // scale * 64 = 1: texel (x, y) samples shape point (x - 8, y - 8) exactly,
 // so sample points fall on end points, corners and axes of symmetry; the
 // other scales sample between them. The frame spans several tiles.

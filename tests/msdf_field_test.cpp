@@ -46,19 +46,6 @@ struct Field {
     }
 };
 
-msdf_Geometry frame(int w, int h, int translateX, int translateY, bool flipped_box = false)
-{
-    msdf_Geometry g;
-    memset(&g, 0, sizeof g);
-    g.w = w;
-    g.h = h;
-    g.translateX = translateX;
-    g.translateY = translateY;
-    g.iy0 = flipped_box ? 1 : 0;
-    g.iy1 = flipped_box ? 0 : 1;
-    return g;
-}
-
 const std::vector<Pt> square_cw = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
 const std::vector<Pt> square_ccw = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 

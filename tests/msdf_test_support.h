@@ -122,4 +122,19 @@ inline void release_contours(std::vector<msdf_Contour> &contours, const msdf_All
     contours.clear();
 }
 
+// A bitmap frame of w x h texels whose column 0 and bottom row sample the
+// pixel (translateX, translateY); flipped_box gives a box with iy0 > iy1.
+inline msdf_Geometry frame(int w, int h, int translateX, int translateY, bool flipped_box = false)
+{
+    msdf_Geometry g;
+    memset(&g, 0, sizeof g);
+    g.w = w;
+    g.h = h;
+    g.translateX = translateX;
+    g.translateY = translateY;
+    g.iy0 = flipped_box ? 1 : 0;
+    g.iy1 = flipped_box ? 0 : 1;
+    return g;
+}
+
 #endif
