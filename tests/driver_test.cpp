@@ -14,6 +14,7 @@
 
 #include <stb_image.h>
 
+#include "temp_folder.h"
 #include "utf8.h"
 
 namespace {
@@ -52,29 +53,10 @@ struct run_result {
     std::string out, err;
 };
 
-std::string slurp(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 // Runs the demonstration in a fresh folder holding `font` as monospace.ttf.
-class Driver : public testing::Test {
+class Driver : public TempFolderTest {
 protected:
-    std::string dir;
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/driver_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override
-    {
-        std::string cmd = "rm -rf '" + dir + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
-    }
+    Driver() : TempFolderTest("driver_test") {}
     void put_font(const std::string &bytes)
     {
         std::ofstream(dir + "/monospace.ttf", std::ios::binary) << bytes;

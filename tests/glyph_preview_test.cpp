@@ -14,6 +14,8 @@
 
 #include <stb_image.h>
 
+#include "temp_folder.h"
+
 extern char **environ;
 
 namespace {
@@ -43,30 +45,11 @@ struct band {
     int first, last, left, right;
 };
 
-std::string slurp(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 // Runs the tool in a fresh folder of its own.
-class Preview : public testing::Test {
+class Preview : public TempFolderTest {
 protected:
-    std::string dir;
+    Preview() : TempFolderTest("glyph_preview_test") {}
 
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/glyph_preview_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override
-    {
-        std::string cmd = "rm -rf '" + dir + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
-    }
     std::string path(const std::string &name) { return dir + "/" + name; }
     bool exists(const std::string &name) { return access(path(name).c_str(), F_OK) == 0; }
 
