@@ -11,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include <cmath>
+#include <cstring>
+
 #include "font.h"
 #include "font_private.h"
+#include "stages.h"
 #include "util.h"
 
 namespace {
@@ -27,6 +31,18 @@ std::vector<unsigned int> requested_codes()
     for (unsigned int c = 0x20; c <= 0x7E; c++)
         codes.push_back(c);
     return codes;
+}
+
+std::vector<unsigned char> read_fixture(const char *name)
+{
+    std::vector<unsigned char> data;
+    FILE *f = fopen((fixtures + name).c_str(), "rb");
+    if (!f)
+        return data;
+    for (int ch; (ch = fgetc(f)) != EOF;)
+        data.push_back((unsigned char)ch);
+    fclose(f);
+    return data;
 }
 
 // A refused atlas goes to no other operation; its file stays in the record.
@@ -98,13 +114,50 @@ TEST(UntrustedFont, BrokenGlyphsAreEmptyAndTheOthersDrawn)
         "simple-instructions-past-end.ttf", "simple-last-point-off-curve.ttf",
         "glyph-header-short.ttf", "glyph-box-huge.ttf", "glyph-box-inverted.ttf",
         "cff-hintmask-past-end.otf", "cff-subroutine-bomb.otf", "cff-glyph-past-charstrings.otf",
-        "cff-coordinates-overflow.otf", "cid-font-dict-past-fdarray.otf",
+        "cff-coordinates-overflow.otf", "cid-font-dict-past-fdarray.otf", "cff-draws-before-move.otf",
     };
     for (const char *f : files)
         run_font(fixtures + f, &c_empty);
     // Format 12 maps B past the glyph count and C to a negative index.
     const outcome past_glyphs = {true, {'B', 'C'}, {'A'}};
     run_font(fixtures + "cmap12-past-glyphs.ttf", &past_glyphs);
+}
+
+// The glyph the checks refuse, handed to the generator anyway: both field
+// evaluations take the stray leading segment as a contour of its own and
+// agree bit for bit, every value finite. The warm-up path answers too.
+TEST(UntrustedFont, DrawingBeforeTheFirstMoveReachesNoBlockEnd)
+{
+    std::vector<unsigned char> data = read_fixture("cff-draws-before-move.otf");
+    ASSERT_FALSE(data.empty());
+    stbtt_fontinfo font;
+    ASSERT_TRUE(stbtt_InitFont(&font, data.data(), 0));
+    stbtt_vertex *verts = nullptr;
+    int n = stbtt_GetGlyphShape(&font, 3, &verts);
+    ASSERT_GT(n, 0);
+    EXPECT_NE(verts[0].type, STBTT_vmove) << "the fixture no longer draws before moving";
+    free(verts);
+    float scale = stbtt_ScaleForPixelHeight(&font, 32.0f);
+    std::vector<float> fields[2];
+    const msdf_FieldEvaluation evaluations[] = {msdf_fieldCulled, msdf_fieldEveryEdge};
+    for (int e = 0; e < 2; e++) {
+        msdf_Result r;
+        ASSERT_EQ(msdf_genGlyphEvaluating(&r, &font, 3, 4, scale, 2.0f / 32.0f, nullptr, evaluations[e]), 1);
+        fields[e].assign(r.rgb, r.rgb + 3 * (size_t)r.width * r.height);
+        free(r.rgb);
+        for (float v : fields[e])
+            ASSERT_TRUE(std::isfinite(v));
+    }
+    EXPECT_EQ(0, memcmp(fields[0].data(), fields[1].data(), fields[0].size() * sizeof(float)));
+
+    font_atlas *at = font_init();
+    ASSERT_EQ(font_load(at, (fixtures + "cff-draws-before-move.otf").c_str()), 0);
+    const unsigned int codes[] = {'C', 'A', 'C', 'B'};
+    const font_glyph *records[4];
+    font_warm_up(at, codes, 4, 2, records);
+    EXPECT_EQ(records[0]->w, 0u);
+    EXPECT_GT(records[1]->w, 0u);
+    font_free(at);
 }
 
 // The intact fonts the broken ones are made from draw every glyph.
@@ -134,7 +187,7 @@ TEST(UntrustedFont, EveryFixtureIsRefusedOrAnswers)
         files++;
     }
     closedir(d);
-    EXPECT_GE(files, 38);
+    EXPECT_GE(files, 39);
 }
 
 }  // namespace

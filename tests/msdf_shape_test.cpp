@@ -90,6 +90,43 @@ TEST(ShapeConstruction, MovesSplitTheOutlineIntoRangesWithEdgeRoomForEachVertex)
     expect_point(s.edge(2, 0).p[2], 1, 2);
 }
 
+// Whatever a damaged font makes the reader return, every vertex lands in
+// exactly one range and no range is left unset.
+TEST(ShapeConstruction, OutlinesThatDoNotOpenWithAMove)
+{
+    struct Case {
+        const char *name;
+        std::vector<stbtt_vertex> verts;
+        std::vector<size_t> starts, ends, edges;
+    };
+    const Case cases[] = {
+        // The segment ahead of the move starts at the reader's origin.
+        {"draws before the first move",
+         {vtx(L, 10, 10), vtx(M, 110, 10), vtx(L, 410, 10), vtx(L, 410, 310), vtx(L, 110, 310)},
+         {0, 1}, {1, 5}, {1, 3}},
+        {"segments and no move at all", {vtx(L, 64, 0), vtx(L, 64, 64), vtx(L, 0, 0)}, {0}, {3}, {3}},
+        {"consecutive moves", {vtx(M, 0, 0), vtx(M, 64, 0), vtx(L, 64, 64), vtx(M, 0, 0)},
+         {0, 1, 3}, {1, 3, 4}, {0, 1, 0}},
+        {"a lone move", {vtx(M, 5, 5)}, {0}, {1}, {0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Shape s(c.verts);
+        ASSERT_EQ(s.contour_count, c.starts.size());
+        for (size_t i = 0; i < s.contour_count; i++) {
+            EXPECT_EQ(s.ranges[i].start, c.starts[i]) << i;
+            EXPECT_EQ(s.ranges[i].end, c.ends[i]) << i;
+            EXPECT_EQ(s.contours[i].edge_count, c.edges[i]) << i;
+        }
+    }
+    Shape early(cases[0].verts);
+    expect_point(early.edge(0, 0).p[0], 0, 0);
+    expect_point(early.edge(0, 0).p[1], 10 / 64.0f, 10 / 64.0f);
+    // The first contour proper starts at its move, not where the stray one ended.
+    expect_point(early.edge(1, 0).p[0], 110 / 64.0f, 10 / 64.0f);
+    EXPECT_EQ(msdf_countContours(nullptr, 0), 0u);
+}
+
 TEST(ShapeConstruction, FontUnitsBecomeShapeUnitsOfOneSixtyFourth)
 {
     EXPECT_EQ(msdf_shapeUnits(640), 10.0f);

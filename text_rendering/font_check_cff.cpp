@@ -302,6 +302,7 @@ typedef struct cs_run {
     int32_t vertices;
     int32_t x0, y0, x1, y1;  // the box the reader reports
     int started;
+    int moved;   // a moveto came first: drawing before one is refused
     int unsafe;  // the reader would leave its data or assert
 } cs_run;
 
@@ -352,14 +353,23 @@ static void close_shape(cs_run *r)
 
 static void move_to(cs_run *r, float dx, float dy)
 {
+    r->moved = 1;
     close_shape(r);
     r->first_x = r->x = r->x + dx;
     r->first_y = r->y = r->y + dy;
     vertex(r, 0, r->x, r->y, 0, 0, 0, 0);
 }
 
+// The reader would emit segments ahead of any contour's move.
+static void require_move(cs_run *r)
+{
+    if (!r->moved)
+        r->unsafe = 1;
+}
+
 static void line_to(cs_run *r, float dx, float dy)
 {
+    require_move(r);
     r->x += dx;
     r->y += dy;
     vertex(r, 0, r->x, r->y, 0, 0, 0, 0);
@@ -367,6 +377,7 @@ static void line_to(cs_run *r, float dx, float dy)
 
 static void curve_to(cs_run *r, float dx1, float dy1, float dx2, float dy2, float dx3, float dy3)
 {
+    require_move(r);
     float cx1 = r->x + dx1, cy1 = r->y + dy1;
     float cx2 = cx1 + dx2, cy2 = cy1 + dy2;
     r->x = cx2 + dx3;

@@ -9,9 +9,17 @@
 
 static const double cscale = 64.0;
 
+// Segments ahead of the first move (a damaged charstring can draw before
+// moving) are kept as a contour of their own that starts at the reader's
+// origin, (0, 0): every vertex then belongs to exactly one range.
+static int msdf_leadingSegments(const stbtt_vertex *verts, int num_verts)
+{
+    return num_verts > 0 && verts[0].type != STBTT_vmove;
+}
+
 size_t msdf_countContours(const stbtt_vertex *verts, int num_verts)
 {
-    size_t contour_count = 0;
+    size_t contour_count = msdf_leadingSegments(verts, num_verts) ? 1 : 0;
     for (int i = 0; i < num_verts; i++)
         if (verts[i].type == STBTT_vmove)
             contour_count++;
@@ -23,20 +31,22 @@ float msdf_shapeUnits(stbtt_vertex_type v)
     return (float)((double)v / cscale);
 }
 
-// A move closes the contour before it and opens the next one; the outline
-// begins with a move, so every range gets a start and an end.
+// A move closes the contour before it and opens the next one. The first
+// range starts at vertex 0 whether or not that is a move, so every range
+// gets a start and an end and exactly contour_count ranges are written.
 msdf_Indices *msdf_contourRanges(const stbtt_vertex *verts, int num_verts, size_t contour_count,
                                  const msdf_AllocCtx *ctx)
 {
     msdf_Indices *contours = (msdf_Indices *)msdf_obtain(ctx, contour_count * sizeof *contours);
+    if (contour_count == 0)
+        return contours;
     size_t j = 0;
-    for (int i = 0; i < num_verts; i++) {
+    contours[0].start = 0;
+    for (int i = 1; i < num_verts; i++) {
         if (verts[i].type != STBTT_vmove)
             continue;
-        if (i > 0) {
-            contours[j].end = (size_t)i;
-            j++;
-        }
+        contours[j].end = (size_t)i;
+        j++;
         contours[j].start = (size_t)i;
     }
     contours[j].end = (size_t)num_verts;
