@@ -6,7 +6,7 @@
 
 #include <stb_truetype.h>
 
-#include "font_check.h"
+#include "check/font_check.h"
 #include "util.h"
 
 namespace {
@@ -21,7 +21,7 @@ checked_font load_checked(const char *path)
 {
     checked_font f;
     dump_file(path, &f.file, &f.size);
-    if (font_check_file(&f.check, f.file, f.size) != 0)
+    if (!font_check_file(&f.check, f.file, f.size))
         errx(1, "%s refused by the font checks", path);
     return f;
 }
@@ -32,7 +32,7 @@ void BM_check_file(benchmark::State &state)
     static const checked_font f = load_checked(DEJAVU_SANS);
     font_check_info info;
     for (auto _ : state) {
-        int r = font_check_file(&info, f.file, f.size);
+        bool r = font_check_file(&info, f.file, f.size);
         benchmark::DoNotOptimize(r);
     }
     state.SetLabel("DejaVu Sans, at font_load");

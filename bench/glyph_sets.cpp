@@ -2,7 +2,7 @@
 
 #include <err.h>
 
-#include "font_check.h"
+#include "check/font_check.h"
 #include "util.h"
 
 static const struct {
@@ -42,7 +42,7 @@ static void load_set(glyph_set *s, int id)
     // The same checks as the atlas's, so that no run hands the reader a
     // font or glyph it cannot read safely.
     font_check_info check;
-    if (font_check_file(&check, s->file, s->file_size) != 0 || !stbtt_InitFont(&s->stb, s->file, 0))
+    if (!font_check_file(&check, s->file, s->file_size) || !stbtt_InitFont(&s->stb, s->file, 0))
         errx(1, "%s is not a font stb_truetype reads", s->path);
     s->scale = stbtt_ScaleForPixelHeight(&s->stb, set_pixel_height);
     s->has_cubics = 0;

@@ -9,7 +9,7 @@
 
 #include <stb_truetype.h>
 
-#include "font_check.h"
+#include "check/font_check.h"
 #include "util.h"
 
 namespace {
@@ -62,7 +62,7 @@ TEST(FontCheck, AcceptsEveryInstalledFontAndGlyph)
         int size;
         map_file(&file, &size, path.c_str());
         font_check_info fc;
-        ASSERT_EQ(font_check_file(&fc, file, size), 0);
+        ASSERT_TRUE(font_check_file(&fc, file, size));
         ASSERT_GT(fc.num_glyphs, 1000u);
         stbtt_fontinfo stb;
         ASSERT_TRUE(stbtt_InitFont(&stb, file, 0));
@@ -103,7 +103,7 @@ void check_truncations(const std::vector<unsigned char> &font, size_t step)
         unsigned char *cut = (unsigned char *)emalloc(len ? len : 1);
         memcpy(cut, font.data(), len);
         font_check_info fc;
-        int accepted = font_check_file(&fc, cut, (int32_t)len) == 0;
+        bool accepted = font_check_file(&fc, cut, (int32_t)len);
         EXPECT_EQ(accepted, len >= whole);
         stbtt_fontinfo stb;
         if (accepted && stbtt_InitFont(&stb, cut, 0)) {
@@ -130,9 +130,9 @@ TEST(FontCheck, RefusesNullAndNegativeSizes)
 {
     font_check_info fc;
     static const unsigned char zeros[64] = {0};
-    EXPECT_EQ(font_check_file(&fc, NULL, 100), -1);
-    EXPECT_EQ(font_check_file(&fc, zeros, -1), -1);
-    EXPECT_EQ(font_check_file(&fc, zeros, sizeof zeros), -1);
+    EXPECT_FALSE(font_check_file(&fc, NULL, 100));
+    EXPECT_FALSE(font_check_file(&fc, zeros, -1));
+    EXPECT_FALSE(font_check_file(&fc, zeros, sizeof zeros));
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ int font_load_bytes(font_atlas *atlas, unsigned char *file, int32_t size)
     atlas->file = file;
     atlas->file_size = size;
     // The reader trusts every offset in the file: check them all first.
-    if (font_check_file(&atlas->check, atlas->file, atlas->file_size) != 0 ||
+    if (!font_check_file(&atlas->check, atlas->file, atlas->file_size) ||
         !stbtt_InitFont(&atlas->priv.stb, atlas->file, 0))
         return -1;
     atlas->priv.scale = stbtt_ScaleForPixelHeight(&atlas->priv.stb, (float)glyph_h);

@@ -5,7 +5,7 @@
 
 #include <stb_truetype.h>
 
-#include "font_check.h"
+#include "check/font_check.h"
 #include "font_private.h"
 #include "msdf/stages.h"
 

@@ -7,7 +7,7 @@
 #include <stb_truetype.h>
 
 #include "font.h"
-#include "font_check.h"
+#include "check/font_check.h"
 #include "msdf/msdf.h"
 
 #include "cache.h"

@@ -7,7 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "font_check_internal.h"
+#include "check/check_limits.h"
 #include "msdf.h"
 
 static const float line_pixels = 32.0f;  // the atlas scales a line height to this
