@@ -26,21 +26,24 @@ static void bm_font_load_free(benchmark::State &state)
 }
 BENCHMARK(bm_font_load_free)->Name("atlas/font_load_free/DejaVuSansMono")->Unit(benchmark::kMillisecond);
 
-// The driver's loop without its printing; the count of null answers.
+// The driver's loop without its printing: counts the null answers.
+struct text_request {
+    font_atlas *atlas;
+    int refused;
+};
+
+static void request_one(const char *, size_t, uint_least32_t cp, void *user)
+{
+    text_request *r = (text_request *)user;
+    if (!font_get_glyph_texture(r->atlas, cp))
+        r->refused++;
+}
+
 static int request_text(font_atlas *at, const char *text)
 {
-    int refused = 0;
-    size_t off = 0;
-    for (;;) {
-        uint_least32_t cp;
-        size_t n = utf8_decode(text + off, SIZE_MAX, &cp);
-        if (n == 0 || cp == 0)
-            break;
-        if (!font_get_glyph_texture(at, cp))
-            refused++;
-        off += n;
-    }
-    return refused;
+    text_request r = {at, 0};
+    utf8_each(text, request_one, &r);
+    return r.refused;
 }
 
 static void bm_demonstration(benchmark::State &state)

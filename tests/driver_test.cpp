@@ -48,6 +48,23 @@ TEST(Utf8Decode, OneCodePointAtATime)
     }
 }
 
+void record_visit(const char *bytes, size_t length, uint_least32_t cp, void *user)
+{
+    ((std::vector<std::pair<std::string, uint_least32_t>> *)user)->emplace_back(std::string(bytes, length), cp);
+}
+
+TEST(Utf8Each, VisitsEachCodePointWithItsBytesUpToTheZero)
+{
+    std::vector<std::pair<std::string, uint_least32_t>> seen;
+    utf8_each("a\xFF\xC3\xA9\xE2\x82", record_visit, &seen);
+    const std::vector<std::pair<std::string, uint_least32_t>> expected = {
+        {"a", 'a'}, {"\xFF", 0xFFFD}, {"\xC3\xA9", 0xE9}, {"\xE2", 0xFFFD}, {"\x82", 0xFFFD}};
+    EXPECT_EQ(seen, expected);
+    seen.clear();
+    utf8_each("", record_visit, &seen);
+    EXPECT_TRUE(seen.empty());
+}
+
 struct run_result {
     int status;
     std::string out, err;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -63,6 +66,74 @@ TEST(DumpFileDeathTest, ArgumentsAreTestedBeforeTheFileIsOpened)
                 "Nowhere to store buffer size: Invalid argument");
     EXPECT_EXIT(dump_file("/nonexistent/x", &buf, &len), testing::ExitedWithCode(1),
                 "Cannot open file /nonexistent/x: No such file or directory");
+}
+
+TEST(DumpFileDeathTest, AFolderHasNoLengthThatFits)
+{
+    unsigned char *buf;
+    int len;
+    EXPECT_EXIT(dump_file("/tmp", &buf, &len), testing::ExitedWithCode(1), "lseek\\(\\) failed: File too large");
+}
+
+TEST(ReadFile, ReadsWhatDumpFileReads)
+{
+    for (const std::string &contents : {std::string(), std::string("\xff", 1), std::string("\x00\x01zx\xff", 5)}) {
+        std::string path = temp_file(contents);
+        unsigned char *buf = (unsigned char *)&path;  // must be replaced
+        int len = -7;
+        ASSERT_EQ(read_file(path.c_str(), &buf, &len), file_ok) << contents.size();
+        ASSERT_EQ(len, (int)contents.size());
+        ASSERT_NE(buf, (unsigned char *)&path);
+        EXPECT_EQ(memcmp(buf, contents.data(), contents.size()), 0);
+        efree(buf);
+        unlink(path.c_str());
+    }
+}
+
+// Each failure is answered with its status and the errno of its cause;
+// nothing stays allocated (the sanitizer run checks for leaks) or open.
+TEST(ReadFile, AnswersEveryFailureWithoutStopping)
+{
+    char fifo[] = "/tmp/util_test_fifo_XXXXXX";
+    ASSERT_NE(mkdtemp(fifo), nullptr);
+    std::string fifo_path = std::string(fifo) + "/pipe";
+    ASSERT_EQ(mkfifo(fifo_path.c_str(), 0600), 0);
+    std::string plain = temp_file("x");
+    std::string under_file = plain + "/x";
+    const struct {
+        const char *path;
+        bool buf, len;
+        file_status status;
+        int why;
+    } cases[] = {
+        {NULL, true, true, file_no_path, EINVAL},
+        {"/nonexistent/x", false, true, file_no_buffer, EINVAL},
+        {"/nonexistent/x", true, false, file_no_length_store, EINVAL},
+        {"/nonexistent/x", true, true, file_not_opened, ENOENT},
+        {under_file.c_str(), true, true, file_not_opened, ENOTDIR},
+        {"/tmp", true, true, file_is_folder, EISDIR},
+        {fifo_path.c_str(), true, true, file_not_regular, EINVAL},  // no writer: must not wait
+        {"/dev/null", true, true, file_not_regular, EINVAL},
+        {"/proc/self/mem", true, true, file_no_length, EINVAL},
+    };
+    int open_before = open("/dev/null", O_RDONLY);
+    close(open_before);
+    for (const auto &c : cases) {
+        unsigned char *buf = (unsigned char *)&c;
+        int len = 0;
+        errno = 0;
+        EXPECT_EQ(read_file(c.path, c.buf ? &buf : NULL, c.len ? &len : NULL), c.status) << (c.path ? c.path : "null");
+        EXPECT_EQ(errno, c.why) << (c.path ? c.path : "null");
+        if (c.buf && c.path && c.len) {
+            EXPECT_EQ(buf, nullptr) << c.path;
+        }
+    }
+    int open_after = open("/dev/null", O_RDONLY);
+    EXPECT_EQ(open_after, open_before) << "a descriptor was left open";
+    close(open_after);
+    unlink(fifo_path.c_str());
+    rmdir(fifo);
+    unlink(plain.c_str());
 }
 
 TEST(MapFile, MapsTheWholeFile)

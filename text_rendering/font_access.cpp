@@ -5,7 +5,6 @@
 
 #include <stb_truetype.h>
 
-#include "check/font_check.h"
 #include "font_private.h"
 #include "msdf/stages.h"
 
@@ -23,9 +22,9 @@ const unsigned char *font_texels(const font_atlas *atlas, uint32_t *width)
 void font_glyph_offset(const font_atlas *atlas, unsigned int code, int32_t *x, int32_t *y)
 {
     const stbtt_fontinfo *font = &atlas->priv.stb;
-    int idx = stbtt_FindGlyphIndex(font, (int)code);
+    int idx = font_glyph_index(atlas, code);
     int ix0 = 0, iy0 = 0, ix1 = 0, iy1 = 0;
-    if (!font_check_glyph(&atlas->check, idx) || !stbtt_GetGlyphBox(font, idx, &ix0, &iy0, &ix1, &iy1))
+    if (idx == font_glyph_refused || !stbtt_GetGlyphBox(font, idx, &ix0, &iy0, &ix1, &iy1))
         ix0 = iy0 = ix1 = iy1 = 0;
     msdf_Geometry g = msdf_glyphGeometry(ix0, iy0, ix1, iy1, glyph_border, atlas->priv.scale);
     *x = g.translateX;
@@ -35,8 +34,8 @@ void font_glyph_offset(const font_atlas *atlas, unsigned int code, int32_t *x, i
 float font_glyph_advance(const font_atlas *atlas, unsigned int code)
 {
     const stbtt_fontinfo *font = &atlas->priv.stb;
-    int idx = stbtt_FindGlyphIndex(font, (int)code);
-    if (!font_check_glyph(&atlas->check, idx))
+    int idx = font_glyph_index(atlas, code);
+    if (idx == font_glyph_refused)
         return 0.0f;
     int advance = 0, left_bearing = 0;
     stbtt_GetGlyphHMetrics(font, idx, &advance, &left_bearing);

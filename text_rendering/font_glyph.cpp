@@ -30,9 +30,9 @@ static void write_tile(font_atlas *atlas, uint32_t ox, uint32_t oy, int32_t *w, 
 
 int font_generate(const font_atlas *atlas, unsigned int code, msdf_Result *field)
 {
-    int idx = stbtt_FindGlyphIndex(&atlas->priv.stb, (int)code);
+    int idx = font_glyph_index(atlas, code);
     // A glyph that would take the reader outside the file is left empty.
-    return font_check_glyph(&atlas->check, idx) &&
+    return idx != font_glyph_refused &&
            msdf_genGlyph(field, (stbtt_fontinfo *)&atlas->priv.stb, idx, glyph_border, atlas->priv.scale,
                          glyph_range, (msdf_AllocCtx *)&atlas->priv.ctx);
 }

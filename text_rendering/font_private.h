@@ -41,6 +41,13 @@ struct font_atlas {
 // font_load.
 int font_load_bytes(font_atlas *atlas, unsigned char *file, int32_t size);
 
+// Glyph lookup for every path that hands a glyph to the reader (requests,
+// offsets, advances, cost estimates): the glyph index of code, or
+// font_glyph_refused when the glyph checks keep the reader away from it. An
+// unmapped code is glyph 0, the font's .notdef, checked like any other.
+enum { font_glyph_refused = -1 };
+int font_glyph_index(const font_atlas *atlas, unsigned int code);
+
 // Generates the field of code's glyph into *field: 1, or 0 for a glyph
 // without contours or one the checks refuse (*field untouched). Reads the
 // atlas only, so several may run at once on one loaded atlas.

@@ -54,9 +54,9 @@ std::vector<field_job> jobs_for(const unsigned int *codes, size_t count,
 double expected_cost(const font_atlas *atlas, unsigned int code)
 {
     stbtt_fontinfo *stb = (stbtt_fontinfo *)&atlas->priv.stb;
-    int idx = stbtt_FindGlyphIndex(stb, (int)code);
+    int idx = font_glyph_index(atlas, code);
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    if (!font_check_glyph(&atlas->check, idx) || !stbtt_GetGlyphBox(stb, idx, &x0, &y0, &x1, &y1))
+    if (idx == font_glyph_refused || !stbtt_GetGlyphBox(stb, idx, &x0, &y0, &x1, &y1))
         return 0.0;
     stbtt_vertex *verts = NULL;
     int vertices = stbtt_GetGlyphShape(stb, idx, &verts);

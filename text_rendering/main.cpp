@@ -6,6 +6,14 @@
 #include "font.h"
 #include "utf8.h"
 
+static void request(const char *bytes, size_t length, uint_least32_t cp, void *atlas)
+{
+    printf("%.*s (%d) -> %d\n", (int32_t)length, bytes, (int32_t)length, (int32_t)cp);
+    const font_glyph *g = font_get_glyph_texture((font_atlas *)atlas, cp);
+    if (!g)
+        puts("g is NULL");
+}
+
 int main(void)
 {
     font_atlas *at = font_init();
@@ -15,19 +23,7 @@ int main(void)
         return -1;
     }
 
-    const char *s = "ciao mamma";
-    size_t off = 0;
-    for (;;) {
-        uint_least32_t cp;
-        size_t ret = utf8_decode(s + off, SIZE_MAX, &cp);
-        if (ret == 0 || cp == 0)
-            break;
-        printf("%.*s (%d) -> %d\n", (int32_t)ret, s + off, (int32_t)ret, (int32_t)cp);
-        const font_glyph *g = font_get_glyph_texture(at, cp);
-        if (!g)
-            puts("g is NULL");
-        off += ret;
-    }
+    utf8_each("ciao mamma", request, at);
 
     font_dump(at, "./atlas.png");
     font_free(at);

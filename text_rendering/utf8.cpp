@@ -20,3 +20,16 @@ size_t utf8_decode(const char *str, size_t len, uint_least32_t *cp)
     *cp = (uint_least32_t)code;
     return (size_t)n;
 }
+
+void utf8_each(const char *text, utf8_visit visit, void *user)
+{
+    size_t off = 0;
+    for (;;) {
+        uint_least32_t cp;
+        size_t n = utf8_decode(text + off, SIZE_MAX, &cp);
+        if (n == 0 || cp == 0)
+            break;
+        visit(text + off, n, cp, user);
+        off += n;
+    }
+}

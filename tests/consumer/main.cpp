@@ -1,6 +1,6 @@
 #include <stdio.h>
 
-#include <font.h>
+#include <textrender/font.h>
 
 int main(int argc, char **argv)
 {

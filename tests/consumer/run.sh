@@ -8,7 +8,9 @@ font=$3
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work"
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-test -f "$work/prefix/include/font.h"
+# The public header alone, under the module's own folder.
+test -f "$work/prefix/include/textrender/font.h"
+test "$(find "$work/prefix/include" -type f | wc -l)" -eq 1
 cmake -S "$here" -B "$work/build" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/build" >/dev/null
 "$work/build/consumer" "$font"
