@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "exact_match.h"
-#include "msdf.h"
+#include "numerics.h"
 
 namespace {
 

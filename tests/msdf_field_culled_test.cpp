@@ -379,21 +379,6 @@ TEST(CulledShapes, GlyphsBeyondTheTables)
 
 // --- Inline distance functions ---------------------------------------------
 
-// A small deterministic generator: coordinates on the 1/64 grid of shape
-// units, as fonts give, and arbitrary floats.
-struct Random {
-    uint64_t state = 0x9e3779b97f4a7c15u;
-    uint64_t next()
-    {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-    float grid(int span) { return (float)((int)(next() % (uint64_t)(128 * span)) - 64 * span) / 64; }
-    float any(float span) { return span * ((float)(next() % 2000001) / 1000000.0f - 1.0f); }
-};
-
 void expect_same_distance(const msdf_EdgeSegment &e, const float *origin)
 {
     double ref_param = 42.0, inline_param = -42.0;
@@ -433,12 +418,8 @@ TEST(InlineDistances, SameBitsAsTheReferenceFunctions)
     Random rnd;
     for (int round = 0; round < 3000; round++) {
         bool on_grid = round % 2 == 0;
-        int type = 2 + round % 3;
-        msdf_EdgeSegment e = make_edge(type, {});
-        for (int i = 0; i < type; i++) {
-            e.p[i][0] = on_grid ? rnd.grid(16) : rnd.any(20.0f);
-            e.p[i][1] = on_grid ? rnd.grid(16) : rnd.any(20.0f);
-        }
+        msdf_EdgeSegment e = random_edge(rnd, round);
+        int type = e.type;
         // A few degenerate edges: every point the same, or a control point
         // on an end point.
         if (round % 97 == 0)

@@ -4,7 +4,7 @@
 #include <math.h>
 
 #include "exact_match.h"
-#include "msdf.h"
+#include "numerics.h"
 
 namespace {
 

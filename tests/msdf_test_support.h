@@ -4,6 +4,7 @@
 #ifndef MSDF_TEST_SUPPORT_H
 #define MSDF_TEST_SUPPORT_H
 
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -135,6 +136,36 @@ inline msdf_Geometry frame(int w, int h, int translateX, int translateY, bool fl
     g.iy0 = flipped_box ? 1 : 0;
     g.iy1 = flipped_box ? 0 : 1;
     return g;
+}
+
+// A small deterministic generator: coordinates on the 1/64 grid of shape
+// units, as fonts give, and arbitrary floats.
+struct Random {
+    uint64_t state = 0x9e3779b97f4a7c15u;
+    uint64_t next()
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+    float grid(int span) { return (float)((int)(next() % (uint64_t)(128 * span)) - 64 * span) / 64; }
+    float any(float span) { return span * ((float)(next() % 2000001) / 1000000.0f - 1.0f); }
+};
+
+// The round-th random edge of a series: line, quadratic and cubic in turn,
+// with points on the grid within +-16 shape units on even rounds and
+// anywhere within +-20 on odd ones.
+inline msdf_EdgeSegment random_edge(Random &rnd, int round)
+{
+    int type = 2 + round % 3;
+    bool on_grid = round % 2 == 0;
+    msdf_EdgeSegment e = make_edge(type, {});
+    for (int i = 0; i < type; i++) {
+        e.p[i][0] = on_grid ? rnd.grid(16) : rnd.any(20.0f);
+        e.p[i][1] = on_grid ? rnd.grid(16) : rnd.any(20.0f);
+    }
+    return e;
 }
 
 #endif

@@ -1,4 +1,5 @@
 // Font atlas: MSDF glyph textures of one font in an in-memory texture atlas.
+// Units, row order, the field value and the generator's stages: msdf/msdf.h.
 //
 // Calling order:
 //   font_atlas *at = font_init();

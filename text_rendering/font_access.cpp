@@ -6,7 +6,7 @@
 #include <stb_truetype.h>
 
 #include "font_private.h"
-#include "msdf/stages.h"
+#include "msdf/msdf.h"
 
 const unsigned char *font_texels(const font_atlas *atlas, uint32_t *width)
 {

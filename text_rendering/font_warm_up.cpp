@@ -61,9 +61,8 @@ double expected_cost(const font_atlas *atlas, unsigned int code)
     stbtt_vertex *verts = NULL;
     int vertices = stbtt_GetGlyphShape(stb, idx, &verts);
     stbtt_FreeShape(stb, verts);
-    double border = 2.0 * glyph_border;
-    double w = ceil((double)(x1 - x0) * atlas->priv.scale) + border;
-    double h = ceil((double)(y1 - y0) * atlas->priv.scale) + border;
+    double w = msdf_bitmapSide(x0, x1, glyph_border, atlas->priv.scale);
+    double h = msdf_bitmapSide(y0, y1, glyph_border, atlas->priv.scale);
     return w * h * vertices;
 }
 

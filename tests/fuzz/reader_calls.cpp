@@ -19,8 +19,8 @@ int msdf_genGlyph(msdf_Result *result, stbtt_fontinfo *font, int glyph, uint32_t
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     if (!stbtt_GetGlyphBox(font, glyph, &x0, &y0, &x1, &y1))
         x0 = y0 = x1 = y1 = 0;
-    float wf = ceilf((float)(x1 - x0) * scale) + 2.0f * (float)border;
-    float hf = ceilf((float)(y1 - y0) * scale) + 2.0f * (float)border;
+    float wf = msdf_bitmapSide(x0, x1, border, scale);
+    float hf = msdf_bitmapSide(y0, y1, border, scale);
     float most = (float)check_max_box_line_heights * line_pixels + 2.0f * (float)border + 1.0f;
     if (!(wf >= 0 && wf <= most && hf >= 0 && hf <= most))
         abort();

@@ -6,6 +6,9 @@
 // that three colours fit on it. Stage 9 cuts every contour still made of a
 // single edge into thirds. The seed starts at 0 for every glyph, so a glyph's
 // colouring depends on its outline only.
+//
+// Sections: corner test and colour switching; splitting into thirds;
+// corners; colouring rules; stages 8 and 9.
 #include <math.h>
 #include <string.h>
 

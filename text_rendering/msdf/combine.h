@@ -76,7 +76,6 @@ static inline msdf_MultiDistance msdf_combineContours(const msdf_MultiDistance *
         msd.b = sb->min_distance.dist;
     }
     return msd;
-    return msd;
 }
 
 #endif

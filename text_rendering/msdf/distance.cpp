@@ -28,6 +28,9 @@ msdf_signedDistance msdf_quadraticDist(const msdf_EdgeSegment *e, const float *o
 
 // The curve is P(t) = p[0] + 3t ab + 3t^2 br + t^3 as; besides the end points,
 // Newton steps on (P(t) - origin) . P'(t) = 0 from five evenly spaced starts.
+// The plain form, kept as the reference: msdf_cubicDistPrepared in
+// distance_inline.h is a deliberate duplicate that runs the searches side
+// by side; the tests compare the two bit for bit.
 msdf_signedDistance msdf_cubicDist(const msdf_EdgeSegment *e, const float *origin, double *param)
 {
     const float *p3 = e->p[3];

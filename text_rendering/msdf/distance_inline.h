@@ -8,6 +8,9 @@
 // searches run side by side, one step of each in turn, their points are
 // then taken in the order distance.cpp meets them, and the tangent that
 // signs a point's distance is computed for the point taken alone.
+//
+// Sections: line; quadratic; cubic (its constants, its side-by-side
+// searches, its distance); dispatch, pseudo-distance and ordering.
 #ifndef MSDF_DISTANCE_INLINE_H
 #define MSDF_DISTANCE_INLINE_H
 
@@ -30,6 +33,8 @@ static inline msdf_signedDistance msdf_distanceOf(double dist, double d)
     sd.d = d;
     return sd;
 }
+
+// --- Line --------------------------------------------------------------------
 
 static inline msdf_signedDistance msdf_linearDistInline(const msdf_EdgeSegment *e,
                                                         const float *origin, double *param)
@@ -54,6 +59,8 @@ static inline msdf_signedDistance msdf_linearDistInline(const msdf_EdgeSegment *
     double dist = msdf_nonZeroSign(msdf_cross(aq, ab)) * endpoint_distance;
     return msdf_distanceOf(dist, (double)fabsf(msdf_v2MulInner(ab, eq)));
 }
+
+// --- Quadratic ----------------------------------------------------------------
 
 // P(t) = p[0] + 2t ab + t^2 br; interior candidates at the roots of
 // (P(t) - origin) . P'(t) = 0, signed by the chord.
@@ -116,6 +123,8 @@ static inline msdf_signedDistance msdf_quadraticDistInline(const msdf_EdgeSegmen
     float cosine = *param < 0.5 ? msdf_v2MulInner(ab, qa) : msdf_v2MulInner(s, v);
     return msdf_distanceOf(min_distance, (double)fabsf(cosine));
 }
+
+// --- Cubic --------------------------------------------------------------------
 
 // What a cubic's distance function computes the same way from every
 // origin: the derivative coefficients of its Newton steps, the end
@@ -252,6 +261,8 @@ static inline void msdf_cubicSearch(msdf_CubicSearches *s, const msdf_Cubic *k,
 
 // Besides the end points, Newton steps on (P(t) - origin) . P'(t) = 0 from
 // five evenly spaced starts; k holds what does not depend on the origin.
+// A deliberate duplicate of msdf_cubicDist in distance.cpp, which stays in
+// the plain form as the reference; the tests compare the two bit for bit.
 static inline msdf_signedDistance msdf_cubicDistPrepared(const msdf_Cubic *k,
                                                          const msdf_EdgeSegment *e,
                                                          const float *origin, double *param)
@@ -309,6 +320,8 @@ static inline msdf_signedDistance msdf_cubicDistInline(const msdf_EdgeSegment *e
     msdf_cubicPrepare(&k, e);
     return msdf_cubicDistPrepared(&k, e, origin, param);
 }
+
+// --- Dispatch, pseudo-distance and ordering -----------------------------------
 
 // The distance of the function matching e's type; any other type keeps the
 // initial candidate, which never replaces a record.

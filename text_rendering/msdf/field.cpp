@@ -8,10 +8,9 @@
 #include <math.h>
 
 #include "combine.h"
+#include "sampling.h"
 #include "stages.h"
 #include "vector.h"
-
-static const float a64 = 64.0f;
 
 // --- Windings ------------------------------------------------------------
 
@@ -180,20 +179,6 @@ msdf_MultiDistance msdf_sampleDistance(const float *p, const msdf_Contour *conto
 
 // --- Texel pass ----------------------------------------------------------
 
-// Texels are sampled at their whole-number positions (no half-texel shift).
-static void msdf_samplePoint(float *p, int x, int y, const msdf_Geometry *g, float scale)
-{
-    p[0] = ((float)(x + g->translateX) + g->xoff) / (scale * a64);
-    p[1] = ((float)(y + g->translateY) + g->yoff) / (scale * a64);
-}
-
-static void msdf_storeTexel(float *texel, const msdf_MultiDistance *msd, float invRange)
-{
-    texel[0] = 0.5f + (float)msd->r * invRange;
-    texel[1] = 0.5f + (float)msd->g * invRange;
-    texel[2] = 0.5f + (float)msd->b * invRange;
-}
-
 msdf_MultiDistance *msdf_evaluateField(float *bitmap, const msdf_Geometry *g, float scale,
                                        float range, const msdf_Contour *contours,
                                        size_t contour_count, const int *windings,
@@ -203,8 +188,7 @@ msdf_MultiDistance *msdf_evaluateField(float *bitmap, const msdf_Geometry *g, fl
         (msdf_MultiDistance *)msdf_obtain(ctx, contour_count * sizeof(msdf_MultiDistance));
     float invRange = 1.0f / range;
     for (int y = 0; y < g->h; y++) {
-        // Storage row 0 holds the top of the glyph.
-        int row = g->iy0 > g->iy1 ? y : g->h - 1 - y;
+        int row = msdf_storageRow(g, y);
         for (int x = 0; x < g->w; x++) {
             msdf_Vec2 p;
             msdf_samplePoint(p, x, y, g, scale);

@@ -13,17 +13,10 @@
 // seeds below) only tighten the upper bound; their values are offered at
 // their turn.
 //
-// Lower bounds: the distance from the sample point to the box of the edge's
-// control points, and the distance to the chords of its pieces less how far
-// each piece strays from its chord. The exact functions measure float
-// lengths to float points that lie on the curve up to rounding, so the
-// bounds are shrunk by a relative and an absolute slack far larger than that
-// rounding (the absolute one a fraction of the glyph's largest coordinate).
-// Upper bounds of m: the exact magnitude of an edge already measured at the
-// texel, and over a region of texels each edge's reach: a line's distance
-// from the region's centre plus half its diagonal, a curve's distance to the
-// points its function always measures (end points, and a cubic's starts at
-// 1/4, 1/2, 3/4) likewise, widened by the same slacks.
+// Lower bounds of an edge's exact magnitude at a sample point, and upper
+// bounds of m over a region of texels (each edge's reach), are bounds.h's.
+// Upper bounds of m at one texel: the exact magnitude of an edge already
+// measured there.
 //
 // Per glyph, a table holds each edge's box and pieces, and for cubics what
 // the distance function computes alike from every origin. Per block of
@@ -37,18 +30,18 @@
 // (about 57 KiB): a glyph with more edges or contours than they hold is
 // evaluated by the reference, and a cubic beyond the table's cubic slots
 // computes its constants at each measurement.
+//
+// Sections: the glyph's table; regions and their lists; one contour at one
+// sample point; combination at one sample point; texel pass.
 #include <math.h>
 #include <stdint.h>
 #include <string.h>
 
+#include "bounds.h"
 #include "distance_inline.h"
 #include "combine.h"
+#include "sampling.h"
 #include "stages.h"
-
-static const float a64 = 64.0f;
-// Rounding in the exact functions stays below a thousandth of either slack.
-static const double relative_slack = 0x1p-15;
-static const double magnitude_slack = 0x1p-14;
 
 enum {
     block_size = 32,       // texels on a side of a block: lists from every edge
@@ -57,7 +50,6 @@ enum {
     cubic_capacity = 64,   // cubics whose constants the table keeps
     contour_capacity = 64,
     channel_count = 3,
-    piece_capacity = 4,
     mask_bits = 64,   // candidates whose box test runs before any is measured
     group_width = 4,  // box tests in one vector operation
     no_candidate = -1,
@@ -65,19 +57,6 @@ enum {
 
 static const int channel_bits[channel_count] = {msdf_edgeColor_red, msdf_edgeColor_green,
                                                 msdf_edgeColor_blue};
-
-typedef struct msdf_Box {
-    float x0, y0, x1, y1;
-} msdf_Box;
-
-// The edge cut into pieces, each near its chord: a line is one piece, a
-// quadratic two halves, a cubic four quarters; a type without distance has
-// none.
-typedef struct msdf_Pieces {
-    int count;
-    float joint[piece_capacity + 1][2];  // piece k runs from joint k to joint k + 1
-    float bulge[piece_capacity];         // how far piece k strays from its chord
-} msdf_Pieces;
 
 // One edge with a channel: its box (unbounded for a type without distance),
 // colour bits, pieces, and its slot in the cubic table or no_candidate.
@@ -122,270 +101,17 @@ typedef struct msdf_Lists {
     msdf_ContourList contours[contour_capacity];
 } msdf_Lists;
 
-// --- Bounds ----------------------------------------------------------------
-
-static float min_f(float a, float b)
-{
-    return a < b ? a : b;
-}
-
-static float max_f(float a, float b)
-{
-    return a > b ? a : b;
-}
-
-// An upper bound of an exact magnitude near distance, widened by the slacks.
-static double widened(double distance, double slack)
-{
-    return (distance + slack) * (1.0 + relative_slack);
-}
-
-// The squared box distance beyond which an edge cannot come within u.
-static double culling_limit(double u, double slack)
-{
-    double w = widened(u, slack);
-    return w * w;
-}
-
-static int has_distance(const msdf_EdgeSegment *e)
-{
-    return e->type >= STBTT_vline && e->type <= STBTT_vcubic;
-}
-
-static msdf_Box control_box(const msdf_EdgeSegment *e)
-{
-    msdf_Box b = {-INFINITY, -INFINITY, INFINITY, INFINITY};
-    if (!has_distance(e))
-        return b;
-    b.x0 = b.x1 = e->p[0][0];
-    b.y0 = b.y1 = e->p[0][1];
-    for (int i = 1; i < e->type; i++) {
-        b.x0 = min_f(b.x0, e->p[i][0]);
-        b.x1 = max_f(b.x1, e->p[i][0]);
-        b.y0 = min_f(b.y0, e->p[i][1]);
-        b.y1 = max_f(b.y1, e->p[i][1]);
-    }
-    return b;
-}
-
-static double segment_distance2(const float *a, const float *b, double ox, double oy)
-{
-    double abx = (double)b[0] - a[0], aby = (double)b[1] - a[1];
-    double aqx = ox - a[0], aqy = oy - a[1];
-    double len2 = abx * abx + aby * aby;
-    double t = len2 > 0 ? (aqx * abx + aqy * aby) / len2 : 0.0;
-    t = t < 0 ? 0 : t > 1 ? 1 : t;
-    double dx = aqx - t * abx, dy = aqy - t * aby;
-    return dx * dx + dy * dy;
-}
-
-// De Casteljau at 1/2 of one coordinate of n control points.
-static void split_in_half(const double *c, int n, double *left, double *right)
-{
-    double w[4];
-    for (int i = 0; i < n; i++)
-        w[i] = c[i];
-    for (int level = 0; level < n; level++) {
-        left[level] = w[0];
-        right[n - 1 - level] = w[n - 1 - level];
-        for (int i = 0; i < n - 1 - level; i++)
-            w[i] = 0.5 * (w[i] + w[i + 1]);
-    }
-}
-
-static double point_segment_distance(double px, double py, double ax, double ay, double bx,
-                                     double by)
-{
-    double abx = bx - ax, aby = by - ay, aqx = px - ax, aqy = py - ay;
-    double len2 = abx * abx + aby * aby;
-    double t = len2 > 0 ? (aqx * abx + aqy * aby) / len2 : 0.0;
-    t = t < 0 ? 0 : t > 1 ? 1 : t;
-    double dx = aqx - t * abx, dy = aqy - t * aby;
-    return sqrt(dx * dx + dy * dy);
-}
-
-// How far a curve of n control points strays from its chord. A quadratic:
-// B(t) - chord(t) = 2t(1 - t)(c1 - (c0 + c2) / 2), at most half of that
-// vector. A cubic lies in the hull of its control points, no point of which
-// is farther from the chord than the farther inner control point.
-static double bulge_of(const double *x, const double *y, int n)
-{
-    if (n == 3) {
-        double dx = x[1] - 0.5 * (x[0] + x[2]), dy = y[1] - 0.5 * (y[0] + y[2]);
-        return 0.5 * sqrt(dx * dx + dy * dy);
-    }
-    double d1 = point_segment_distance(x[1], y[1], x[0], y[0], x[3], y[3]);
-    double d2 = point_segment_distance(x[2], y[2], x[0], y[0], x[3], y[3]);
-    return d1 > d2 ? d1 : d2;
-}
-
-// Cuts the curve of n control points into 2^depth pieces from piece first.
-static void cut_curve(msdf_Pieces *pieces, const double *x, const double *y, int n, int depth,
-                      int first)
-{
-    if (depth == 0) {
-        pieces->joint[first][0] = (float)x[0];
-        pieces->joint[first][1] = (float)y[0];
-        pieces->joint[first + 1][0] = (float)x[n - 1];
-        pieces->joint[first + 1][1] = (float)y[n - 1];
-        pieces->bulge[first] = (float)(bulge_of(x, y, n) * (1.0 + relative_slack));
-        return;
-    }
-    double lx[4], ly[4], rx[4], ry[4];
-    split_in_half(x, n, lx, rx);
-    split_in_half(y, n, ly, ry);
-    cut_curve(pieces, lx, ly, n, depth - 1, first);
-    cut_curve(pieces, rx, ry, n, depth - 1, first + (1 << (depth - 1)));
-}
-
-static msdf_Pieces cut_into_pieces(const msdf_EdgeSegment *e)
-{
-    msdf_Pieces pieces;
-    pieces.count = 0;
-    if (!has_distance(e))
-        return pieces;
-    int n = e->type;
-    int depth = n - 2;  // line 0, quadratic 1, cubic 2
-    double x[4], y[4];
-    for (int i = 0; i < n; i++) {
-        x[i] = e->p[i][0];
-        y[i] = e->p[i][1];
-    }
-    pieces.count = 1 << depth;
-    cut_curve(&pieces, x, y, n, depth, 0);
-    if (n == STBTT_vline)
-        pieces.bulge[0] = 0.0f;
-    return pieces;
-}
-
-static float box_box_distance2(const msdf_Box *a, const msdf_Box *b)
-{
-    float dx = max_f(max_f(a->x0 - b->x1, b->x0 - a->x1), 0.0f);
-    float dy = max_f(max_f(a->y0 - b->y1, b->y0 - a->y1), 0.0f);
-    return dx * dx + dy * dy;
-}
-
-// Each piece stays within its bulge of its chord: the sample point is
-// beyond reach of the edge when it is beyond reach plus the bulge of every
-// chord.
-static int pieces_beyond(const msdf_Pieces *pieces, double x, double y, double reach)
-{
-    if (pieces->count == 0)
-        return 0;
-    for (int k = 0; k < pieces->count; k++) {
-        double within = reach + (double)pieces->bulge[k];
-        if (segment_distance2(pieces->joint[k], pieces->joint[k + 1], x, y) <= within * within)
-            return 0;
-    }
-    return 1;
-}
-
-// The region's centre and half its diagonal, in double.
-typedef struct msdf_Reach {
-    double cx, cy, half_diagonal;
-} msdf_Reach;
-
-static msdf_Reach region_reach(const msdf_Box *t)
-{
-    msdf_Reach r;
-    r.cx = 0.5 * ((double)t->x0 + t->x1);
-    r.cy = 0.5 * ((double)t->y0 + t->y1);
-    double w = (double)t->x1 - t->x0, h = (double)t->y1 - t->y0;
-    r.half_diagonal = 0.5 * sqrt(w * w + h * h);
-    return r;
-}
-
-static double point_reach(const msdf_Reach *r, const float *q)
-{
-    double dx = (double)q[0] - r->cx, dy = (double)q[1] - r->cy;
-    return sqrt(dx * dx + dy * dy) + r->half_diagonal;
-}
-
-// A line's distance changes by at most the distance the sample point
-// moves.
-static double line_reach(const msdf_Reach *r, const msdf_EdgeSegment *e)
-{
-    return sqrt(segment_distance2(e->p[0], e->p[1], r->cx, r->cy)) + r->half_diagonal;
-}
-
-// A curve's function returns at most its distance to either end point, and
-// a cubic's at most that to its points at 1/4, 1/2 and 3/4, which its
-// searches always measure.
-static double curve_reach(const msdf_Reach *r, const msdf_EdgeInfo *info,
-                          const msdf_Glyph *glyph)
-{
-    const msdf_EdgeSegment *e = info->edge;
-    double best = point_reach(r, e->p[0]);
-    double end = point_reach(r, e->p[e->type - 1]);
-    best = end < best ? end : best;
-    if (e->type == STBTT_vcubic)
-        for (int i = 1; i < msdf_searchStarts; i++) {
-            msdf_Vec2 q;
-            if (info->cubic != no_candidate) {
-                q[0] = glyph->cubic[info->cubic].start[i][0];
-                q[1] = glyph->cubic[info->cubic].start[i][1];
-            } else {
-                msdf_cubicPointAt(q, e, (double)i / msdf_searchStarts);
-            }
-            double inner = point_reach(r, q);
-            best = inner < best ? inner : best;
-        }
-    return best;
-}
-
-static double edge_reach(const msdf_Reach *r, const msdf_EdgeInfo *info,
-                         const msdf_Glyph *glyph)
-{
-    switch (info->edge->type) {
-    case STBTT_vline:
-        return line_reach(r, info->edge);
-    case STBTT_vcurve:
-    case STBTT_vcubic:
-        return curve_reach(r, info, glyph);
-    default:
-        return INFINITY;
-    }
-}
-
 // --- The glyph's table -------------------------------------------------------
-
-// Texels are sampled at their whole-number positions (no half-texel shift).
-static void sample_point(float *p, int x, int y, const msdf_Geometry *g, float scale)
-{
-    p[0] = ((float)(x + g->translateX) + g->xoff) / (scale * a64);
-    p[1] = ((float)(y + g->translateY) + g->yoff) / (scale * a64);
-}
 
 // The sample point is monotonic in x and in y.
 static msdf_Box sample_box(const msdf_Geometry *g, float scale, int x0, int y0, int x1, int y1)
 {
     msdf_Vec2 a, b;
-    sample_point(a, x0, y0, g, scale);
-    sample_point(b, x1, y1, g, scale);
-    msdf_Box box = {min_f(a[0], b[0]), min_f(a[1], b[1]), max_f(a[0], b[0]), max_f(a[1], b[1])};
+    msdf_samplePoint(a, x0, y0, g, scale);
+    msdf_samplePoint(b, x1, y1, g, scale);
+    msdf_Box box = {a[0] < b[0] ? a[0] : b[0], a[1] < b[1] ? a[1] : b[1],
+                    a[0] > b[0] ? a[0] : b[0], a[1] > b[1] ? a[1] : b[1]};
     return box;
-}
-
-static float magnitude(float v, float m)
-{
-    return max_f(fabsf(v), m);
-}
-
-// A fraction of the largest coordinate of any control point or sample point.
-static double glyph_slack(const msdf_Contour *contours, size_t contour_count,
-                          const msdf_Box *all_samples)
-{
-    float m = 0.0f;
-    m = magnitude(all_samples->x0, magnitude(all_samples->x1, m));
-    m = magnitude(all_samples->y0, magnitude(all_samples->y1, m));
-    for (size_t j = 0; j < contour_count; j++)
-        for (size_t k = 0; k < contours[j].edge_count; k++) {
-            const msdf_EdgeSegment *e = &contours[j].edges[k];
-            int points = has_distance(e) ? e->type : 0;
-            for (int i = 0; i < points; i++)
-                m = magnitude(e->p[i][0], magnitude(e->p[i][1], m));
-        }
-    return magnitude_slack * (double)m;
 }
 
 // The table of every edge with a channel; 0 when the glyph does not fit.
@@ -396,7 +122,7 @@ static int make_table(msdf_Glyph *glyph, const msdf_Contour *contours, size_t co
     if (contour_count > contour_capacity)
         return 0;
     glyph->contour_count = contour_count;
-    glyph->slack = glyph_slack(contours, contour_count, all_samples);
+    glyph->slack = msdf_glyphSlack(contours, contour_count, all_samples);
     int n = 0, cubics = 0;
     for (size_t j = 0; j < contour_count; j++) {
         glyph->first[j] = n;
@@ -409,9 +135,9 @@ static int make_table(msdf_Glyph *glyph, const msdf_Contour *contours, size_t co
                 return 0;
             msdf_EdgeInfo *info = &glyph->info[n++];
             info->edge = e;
-            info->box = control_box(e);
+            info->box = msdf_controlBox(e);
             info->channels = channels;
-            info->pieces = cut_into_pieces(e);
+            info->pieces = msdf_cutIntoPieces(e);
             info->cubic = no_candidate;
             if (e->type == STBTT_vcubic && cubics < cubic_capacity) {
                 info->cubic = cubics;
@@ -424,6 +150,15 @@ static int make_table(msdf_Glyph *glyph, const msdf_Contour *contours, size_t co
 }
 
 // --- Regions and their lists -------------------------------------------------
+
+// The edge's reach over the region, from the table's cubic starts where it
+// keeps them.
+static double edge_reach(const msdf_Reach *r, const msdf_EdgeInfo *info,
+                         const msdf_Glyph *glyph)
+{
+    const msdf_Vec2 *starts = info->cubic != no_candidate ? glyph->cubic[info->cubic].start : NULL;
+    return msdf_edgeReach(r, info->edge, starts);
+}
 
 static void open_bounds(msdf_ContourList *cl)
 {
@@ -462,9 +197,9 @@ static int is_near(const msdf_EdgeInfo *info, const msdf_Box *samples, const msd
                    const double limit[channel_count])
 {
     double widest = colour_limit(info->channels, limit);
-    if ((double)box_box_distance2(&info->box, samples) > widest)
+    if ((double)msdf_boxDistance2(&info->box, samples) > widest)
         return 0;
-    return !pieces_beyond(&info->pieces, reach->cx, reach->cy,
+    return !msdf_piecesBeyond(&info->pieces, reach->cx, reach->cy,
                           sqrt(widest) + reach->half_diagonal);
 }
 
@@ -474,17 +209,17 @@ static int is_near(const msdf_EdgeInfo *info, const msdf_Box *samples, const msd
 static void list_contour(const msdf_Glyph *glyph, msdf_Lists *l, msdf_ContourList *cl,
                          const uint16_t *from, int n, int first)
 {
-    msdf_Reach reach = region_reach(&l->samples);
+    msdf_Reach reach = msdf_regionReach(&l->samples);
     open_bounds(cl);
     for (int k = 0; k < n; k++) {
         const msdf_EdgeInfo *info = &glyph->info[from[k]];
-        take_bound(cl, info->channels, widened(edge_reach(&reach, info, glyph), glyph->slack),
+        take_bound(cl, info->channels, msdf_widened(edge_reach(&reach, info, glyph), glyph->slack),
                    k);
     }
     double limit[channel_count];
     int seed_source[channel_count];
     for (int ch = 0; ch < channel_count; ch++) {
-        limit[ch] = culling_limit(cl->bound[ch], glyph->slack);
+        limit[ch] = msdf_cullingLimit(cl->bound[ch], glyph->slack);
         seed_source[ch] = cl->seed[ch];
         cl->seed[ch] = no_candidate;
     }
@@ -619,7 +354,7 @@ static void measure_seeds(const msdf_Glyph *glyph, const uint16_t *listed,
             double seed_magnitude = fabs(seeds->distance[slot].dist);
             u = seed_magnitude < u ? seed_magnitude : u;
         }
-        limits->channel[ch] = culling_limit(u, glyph->slack);
+        limits->channel[ch] = msdf_cullingLimit(u, glyph->slack);
     }
     colour_limits(limits);
 }
@@ -644,7 +379,7 @@ static void offer_candidate(const msdf_Glyph *glyph, const msdf_Lists *tile, int
         candidate = seeds->distance[slot];
         param = seeds->param[slot];
     } else {
-        if (pieces_beyond(&info->pieces, p[0], p[1], sqrt(limit)))
+        if (msdf_piecesBeyond(&info->pieces, p[0], p[1], sqrt(limit)))
             return;
         candidate = exact_distance(glyph, info, p, &param);
     }
@@ -657,7 +392,7 @@ static void offer_candidate(const msdf_Glyph *glyph, const msdf_Lists *tile, int
             r->near_edge = info->edge;
             r->near_param = param;
             cl->seed[ch] = k;
-            double taken = culling_limit(fabs(candidate.dist), glyph->slack);
+            double taken = msdf_cullingLimit(fabs(candidate.dist), glyph->slack);
             if (taken < limits->channel[ch]) {
                 limits->channel[ch] = taken;
                 tightened = 1;
@@ -820,19 +555,6 @@ static msdf_MultiDistance sample_distance(const msdf_Glyph *glyph, msdf_Lists *t
 
 // --- Texel pass --------------------------------------------------------------
 
-static void store_texel(float *texel, const msdf_MultiDistance *msd, float invRange)
-{
-    texel[0] = 0.5f + (float)msd->r * invRange;
-    texel[1] = 0.5f + (float)msd->g * invRange;
-    texel[2] = 0.5f + (float)msd->b * invRange;
-}
-
-// Storage row 0 holds the top of the glyph.
-static int storage_row(const msdf_Geometry *g, int y)
-{
-    return g->iy0 > g->iy1 ? y : g->h - 1 - y;
-}
-
 // What every texel of one glyph's pass shares.
 typedef struct msdf_Pass {
     float *bitmap;
@@ -866,15 +588,15 @@ static void evaluate_tile(const msdf_Pass *pass, const msdf_Glyph *glyph, msdf_L
                           const msdf_Span *span)
 {
     for (int y = span->y0; y <= span->y1; y++) {
-        int row = storage_row(pass->g, y);
+        int row = msdf_storageRow(pass->g, y);
         int forward = (y - span->y0) % 2 == 0;
         for (int i = 0; i <= span->x1 - span->x0; i++) {
             int x = forward ? span->x0 + i : span->x1 - i;
             msdf_Vec2 p;
-            sample_point(p, x, y, pass->g, pass->scale);
+            msdf_samplePoint(p, x, y, pass->g, pass->scale);
             msdf_MultiDistance msd =
                 sample_distance(glyph, tile, p, pass->windings, pass->contour_sd);
-            store_texel(&pass->bitmap[3 * (row * pass->g->w + x)], &msd, pass->invRange);
+            msdf_storeTexel(&pass->bitmap[3 * (row * pass->g->w + x)], &msd, pass->invRange);
         }
     }
 }

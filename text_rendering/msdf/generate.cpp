@@ -29,7 +29,7 @@ static void msdf_glyphBox(stbtt_fontinfo *font, int glyphIdx, int *ix0, int *iy0
         *ix0 = *iy0 = *ix1 = *iy1 = 0;
 }
 
-// Float steps round on their own; the origin truncates toward zero.
+// Float steps round on their own.
 msdf_Geometry msdf_glyphGeometry(int ix0, int iy0, int ix1, int iy1, uint32_t borderWidth,
                                  float scale)
 {
@@ -42,9 +42,8 @@ msdf_Geometry msdf_glyphGeometry(int ix0, int iy0, int ix1, int iy1, uint32_t bo
     g.iy1 = iy1;
     g.glyphWidth = (float)(ix1 - ix0);
     g.glyphHeight = (float)(iy1 - iy0);
-    float borders = 2.0f * (float)borderWidth;
-    g.wF32 = ceilf(g.glyphWidth * scale) + borders;
-    g.hF32 = ceilf(g.glyphHeight * scale) + borders;
+    g.wF32 = msdf_bitmapSide(ix0, ix1, borderWidth, scale);
+    g.hF32 = msdf_bitmapSide(iy0, iy1, borderWidth, scale);
     g.w = (int)g.wF32;
     g.h = (int)g.hF32;
     g.glyphOrgX = (int32_t)((float)ix0 * scale);

@@ -6,6 +6,82 @@
 // given; the bitmap passes to the caller, everything else is released before
 // it returns. It keeps no state between calls.
 //
+// This header is the generator's contract: the entry, the allocator
+// context, the result and the bitmap's geometry. The numerics (vectors,
+// equations, edge segments, distances) are in numerics.h, the stages in
+// stages.h.
+//
+// CONCEPTS
+//
+// Units.
+//   font units    the outline's integer coordinates, as the reader gives
+//                 them (signed 16-bit); the glyph box is in font units.
+//   shape units   font units / 64: the coordinates of edge segments and of
+//                 sample points, and the unit of every distance and of
+//                 range.
+//   pixels        font units * scale; scale is pixels per font unit (the
+//                 atlas picks it for a 32-pixel line height).
+//   texels        one texel of the bitmap per pixel: texel (x, y) samples
+//                 the pixel (x + translateX, y + translateY) relative to the
+//                 glyph origin, at its whole-number position (no half-texel
+//                 shift), i.e. the shape point ((x + translateX) / (scale *
+//                 64), (y + translateY) / (scale * 64)).
+//
+// Orientation and row order.
+//   Shapes are y up. A contour whose shoelace total is positive runs
+//   clockwise and has winding +1, the other way -1, none 0; TrueType draws
+//   outer contours clockwise. Outlines whose contours sum to a negative
+//   total (CFF draws the other way) have their finished field inverted
+//   (v becomes 1 - v), so inside is above 0.5 for both.
+//   Bitmaps are stored top row first: texel x of sample row y (counted up
+//   from the bottom) is at float 3 * ((h - 1 - y) * w + x); a box with
+//   iy0 > iy1, which no valid glyph has, is stored unflipped.
+//
+// The field value.
+//   Each channel stores v = 0.5 + d / range, d the signed distance in shape
+//   units, positive inside. The atlas turns v into a byte with the ramp of
+//   text_rendering/texel.h: 0 up to v = -11.2, 255 from v = 11.2, linear
+//   between, so v = 0 gives 127 and the outline itself (v = 0.5) 133.
+//
+// Stages of one msdf_genGlyph call (generate.cpp; the numbers are used in
+// comments throughout):
+//    1 allocator context      copy of the given one, or malloc/free
+//    2 box and size           the geometry below, from the glyph box
+//    3 bitmap                 3 * w * h floats, cleared
+//    4 placement              glyphOrgX/Y, translateX/Y (in the geometry)
+//    5 outline                the reader's vertex array
+//    6 contour count          none: release and return 0
+//    7 shape                  contour ranges, white edges (shape.cpp)
+//    8 colouring              corners and colours (coloring.cpp)
+//    9 single-edge splits     a one-edge contour becomes its thirds
+//   10 windings               +1, -1 or 0 per contour (field.cpp)
+//   11 field                  every texel (field_culled.cpp, or field.cpp)
+//   12 release                the working arrays, in a fixed order
+//   13 clash correction       then the orientation mend (clash.cpp,
+//                             orientation.cpp)
+//   14 hand-over              the result's five fields, return 1
+//
+// Names used throughout.
+//   the reader       stb_truetype, which parses the font and returns the
+//                    outline's vertices.
+//   the checks       text_rendering's font checks, run before the reader
+//                    sees a glyph.
+//   the context      the allocator context of one call.
+//   an edge          one segment of a contour: a line (type 2), a quadratic
+//                    (3) or a cubic (4), with a colour: the set of channels
+//                    (red, green, blue) it takes part in.
+//   a record         the nearest edge found so far for one channel: its
+//                    signed distance, tie-break and curve parameter.
+//   pseudo-distance  beyond an edge's end, the distance to the end's
+//                    tangent line instead of to the end point.
+//   the reference    msdf_evaluateField: stage 11 measuring every edge from
+//                    every texel; the straightforward definition of the
+//                    field, kept for tests and benchmarks.
+//   the culled evaluation
+//                    msdf_evaluateFieldCulled: stage 11 as msdf_genGlyph
+//                    runs it, measuring only the edges that can be nearest
+//                    (bounds.h), equal to the reference bit for bit.
+//
 // Numbers: points, vectors, dot and cross products and lengths are float;
 // curve parameters, distances, coefficients and roots are double. Each float
 // step rounds on its own, because tie-breaks compare results exactly. Build
@@ -13,6 +89,7 @@
 #ifndef MSDF_H
 #define MSDF_H
 
+#include <math.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -47,82 +124,42 @@ void *msdf__alloc(size_t size, void *ctx);
 void msdf__free(void *ptr, void *ctx);
 
 // Generates the field of glyph stbttGlyphIndex, framed by borderWidth texels
-// on every side. scale is texels per font unit, range the distance (in
-// shape units, font units / 64) that one unit of stored value spans. A null
-// alloc means the default context. Returns 1 and fills result, or 0 for a
-// glyph without contours, leaving result untouched.
+// on every side. scale is pixels (texels) per font unit, range the distance
+// in shape units that one unit of stored value spans. A null alloc means
+// the default context. Returns 1 and fills result, or 0 for a glyph without
+// contours, leaving result untouched.
 int msdf_genGlyph(msdf_Result *result, stbtt_fontinfo *font, int stbttGlyphIndex,
                   uint32_t borderWidth, float scale, float range, msdf_AllocCtx *alloc);
 
-// --- Vectors and equations ---------------------------------------------
+// --- The bitmap's geometry ---------------------------------------------
 
-typedef float msdf_Vec2[2];  // x, y in shape units
-typedef float msdf_Vec3[3];  // red, green, blue of one texel
+// Bitmap size and placement of one call, computed once from the glyph box
+// (font units). translateX/translateY: pixel position, relative to the
+// glyph origin, of bitmap column 0 and of the bottom row; xoff and yoff are
+// added to every texel position before it is mapped (both 0).
+typedef struct msdf_Geometry {
+    float xoff, yoff;
+    int ix0, iy0, ix1, iy1;
+    float glyphWidth, glyphHeight;
+    float wF32, hF32;
+    int w, h;
+    int32_t glyphOrgX, glyphOrgY;
+    int32_t translateX, translateY;
+} msdf_Geometry;
 
-// r = (1 - weight) * a + b * weight, in double, narrowed once per component.
-// r may alias a or b.
-void msdf_mix(float *r, const float *a, const float *b, double weight);
-// Unit perpendicular of v (clockwise when polarity is 0); for a zero v,
-// (0, 0) when allow_zero, else (0, 1) or (0, -1). r must not alias v.
-void msdf_getOrtho(float *r, const float *v, int polarity, int allow_zero);
-// Real roots of a x^2 + b x + c = 0 into x[0..1]; -1 when every x solves it.
-int msdf_solveQuadratic(double x[2], double a, double b, double c);
-// Real roots of x^3 + a x^2 + b x + c = 0 at the front of x[0..2].
-int msdf_solveCubicNormed(double x[3], double a, double b, double c);
-// Real roots of a x^3 + b x^2 + c x + d = 0; -1 as for the quadratic.
-int msdf_solveCubic(double x[3], double a, double b, double c, double d);
+// The bitmap's width (or height) in texels, as a float before truncation:
+// the box's extent hi - lo in font units scaled and rounded up, in float,
+// plus borderWidth on both sides. The one formula for every caller that
+// sizes a glyph's bitmap.
+static inline float msdf_bitmapSide(int lo, int hi, uint32_t borderWidth, float scale)
+{
+    float extent = (float)(hi - lo);
+    return ceilf(extent * scale) + 2.0f * (float)borderWidth;
+}
 
-// --- Edge segments -----------------------------------------------------
-
-typedef enum msdf_edgeColor {
-    msdf_edgeColor_black = 0,
-    msdf_edgeColor_red = 1,
-    msdf_edgeColor_green = 2,
-    msdf_edgeColor_yellow = 3,
-    msdf_edgeColor_blue = 4,
-    msdf_edgeColor_magenta = 5,
-    msdf_edgeColor_cyan = 6,
-    msdf_edgeColor_white = 7
-} msdf_edgeColor;
-
-// type: 2 line (p[0], p[1]), 3 quadratic (p[0]..p[2]), 4 cubic (p[0]..p[3]).
-// color: the channels the edge takes part in, a set of msdf_edgeColor bits.
-typedef struct msdf_EdgeSegment {
-    int color;
-    msdf_Vec2 p[4];
-    int type;
-} msdf_EdgeSegment;
-
-// Point and (unnormalised) direction at a curve parameter. The dispatchers
-// leave r untouched for a type other than 2, 3 or 4.
-void msdf_point(float *r, const msdf_EdgeSegment *e, double param);
-void msdf_direction(float *r, const msdf_EdgeSegment *e, double param);
-void msdf_linearPoint(float *r, const msdf_EdgeSegment *e, double param);
-void msdf_quadraticPoint(float *r, const msdf_EdgeSegment *e, double param);
-void msdf_cubicPoint(float *r, const msdf_EdgeSegment *e, double param);
-void msdf_linearDirection(float *r, const msdf_EdgeSegment *e, double param);
-void msdf_quadraticDirection(float *r, const msdf_EdgeSegment *e, double param);
-void msdf_cubicDirection(float *r, const msdf_EdgeSegment *e, double param);
-
-// --- Distances ---------------------------------------------------------
-
-// dist: signed distance (positive on the right of the direction of travel,
-// y up). d: tie-break in [0, 1]; of equal |dist| the smaller d is nearer.
-typedef struct msdf_signedDistance {
-    double dist;
-    double d;
-} msdf_signedDistance;
-
-// Distance from origin to an edge of the matching type; *param receives the
-// curve parameter of the nearest point (or the end-point tangent projection).
-msdf_signedDistance msdf_linearDist(const msdf_EdgeSegment *e, const float *origin, double *param);
-msdf_signedDistance msdf_quadraticDist(const msdf_EdgeSegment *e, const float *origin, double *param);
-msdf_signedDistance msdf_cubicDist(const msdf_EdgeSegment *e, const float *origin, double *param);
-// Replaces an end-point distance by the distance to the end's tangent line
-// when the origin lies beyond that end and the line is not farther.
-void msdf_distToPseudo(msdf_signedDistance *distance, const float *origin, double param,
-                       const msdf_EdgeSegment *e);
-// 1 when a is strictly nearer than b.
-int msdf_signedCompare(msdf_signedDistance a, msdf_signedDistance b);
+// Every geometry value from the glyph box, in the order they depend on each
+// other; xoff and yoff are 0. The origin truncates toward zero.
+msdf_Geometry msdf_glyphGeometry(int ix0, int iy0, int ix1, int iy1, uint32_t borderWidth,
+                                 float scale);
 
 #endif

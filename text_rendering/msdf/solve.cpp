@@ -2,7 +2,7 @@
 // neither sorted, merged nor restricted to an interval.
 #include <math.h>
 
-#include "msdf.h"
+#include "numerics.h"
 
 static const double near_zero = 1e-14;
 static const double two_pi = 6.283185307179586;

@@ -1,5 +1,6 @@
 // The stages of one msdf_genGlyph call, each a function of its own so that
 // the entry reads as the list of stages and tests can drive any one stage.
+// Their numbers are those of the list in msdf.h.
 //
 // Everything here lives inside one generator call: records point into
 // blocks obtained from the call's allocator context and nothing survives the
@@ -12,6 +13,7 @@
 #include <stdint.h>
 
 #include "msdf.h"
+#include "numerics.h"
 
 // --- Records -------------------------------------------------------------
 
@@ -48,19 +50,6 @@ typedef struct msdf_Clash {
     int y;
 } msdf_Clash;
 
-// Bitmap size and placement of one call, computed once from the glyph box.
-// translateX/translateY: pixel position, relative to the glyph origin, of
-// bitmap column 0 and of the bottom row.
-typedef struct msdf_Geometry {
-    float xoff, yoff;
-    int ix0, iy0, ix1, iy1;
-    float glyphWidth, glyphHeight;
-    float wF32, hF32;
-    int w, h;
-    int32_t glyphOrgX, glyphOrgY;
-    int32_t translateX, translateY;
-} msdf_Geometry;
-
 // --- Allocator context ---------------------------------------------------
 
 // alloc is called unconditionally; a context without free releases nothing.
@@ -78,7 +67,7 @@ static inline void msdf_release(const msdf_AllocCtx *ctx, void *block)
 // The context of the call: a copy of the given one, or malloc/free.
 msdf_AllocCtx msdf_callContext(const msdf_AllocCtx *given);
 
-// --- Geometry (generate.cpp) ---------------------------------------------
+// --- The entry (generate.cpp) -------------------------------------------
 
 // Which evaluation stage 11 uses: the culled one, or the reference that
 // measures every edge from every texel (for tests and benchmarks).
@@ -91,11 +80,6 @@ typedef enum msdf_FieldEvaluation {
 int msdf_genGlyphEvaluating(msdf_Result *result, stbtt_fontinfo *font, int stbttGlyphIndex,
                             uint32_t borderWidth, float scale, float range, msdf_AllocCtx *alloc,
                             msdf_FieldEvaluation evaluation);
-
-// Every geometry value from the glyph box, in the order they depend on each
-// other; xoff and yoff are 0.
-msdf_Geometry msdf_glyphGeometry(int ix0, int iy0, int ix1, int iy1, uint32_t borderWidth,
-                                 float scale);
 
 // --- Shape construction (shape.cpp) --------------------------------------
 

@@ -9,7 +9,7 @@
 
 #include <math.h>
 
-#include "msdf.h"
+#include "numerics.h"
 
 static inline void msdf_v2Sub(float *r, const float *a, const float *b)
 {

@@ -1,0 +1,121 @@
+// Bounds of the exact distance to an edge, for the culled field evaluation.
+//
+// The culled evaluation leaves an edge out at a sample point when a lower
+// bound of the edge's exact distance magnitude there exceeds an upper bound
+// of the nearest one. "Exact" means what the distance functions of
+// distance.cpp return, rounding included, not the true distance.
+//
+// Lower bounds (hold at one sample point):
+//   - the distance to the box of the edge's control points, which holds the
+//     curve;
+//   - the distance to the chord of each piece (a line is one piece, a
+//     quadratic two halves, a cubic four quarters) less how far that piece
+//     strays from its chord, its bulge.
+// Upper bounds (hold over a region of sample points, given as its centre
+// and half its diagonal), the edge's reach:
+//   - a line: its distance from the centre, plus the half diagonal;
+//   - a curve: its distance function returns at most its distance to the
+//     points it always measures (the end points, and a cubic's search starts
+//     at 1/4, 1/2, 3/4), so the least of those from the centre, plus the
+//     half diagonal.
+//
+// Slack. The exact functions measure float lengths to float points that lie
+// on the curve up to rounding, so every bound is widened (msdf_widened): by
+// a relative slack and an absolute one, a fraction of the glyph's largest
+// coordinate (msdf_glyphSlack), each far larger than that rounding. A
+// lower bound L and an upper bound U are used as "L <= widened(U)".
+#ifndef MSDF_BOUNDS_H
+#define MSDF_BOUNDS_H
+
+#include <stddef.h>
+
+#include "stages.h"
+
+enum { msdf_pieceCapacity = 4 };
+
+// Rounding in the exact functions stays below a thousandth of either slack.
+static const double msdf_relativeSlack = 0x1p-15;
+static const double msdf_magnitudeSlack = 0x1p-14;
+
+typedef struct msdf_Box {
+    float x0, y0, x1, y1;
+} msdf_Box;
+
+// The edge cut into pieces, each near its chord; a type without distance
+// has none.
+typedef struct msdf_Pieces {
+    int count;
+    float joint[msdf_pieceCapacity + 1][2];  // piece k runs from joint k to joint k + 1
+    float bulge[msdf_pieceCapacity];         // how far piece k strays from its chord
+} msdf_Pieces;
+
+// A region of sample points: its centre and half its diagonal, in double.
+typedef struct msdf_Reach {
+    double cx, cy, half_diagonal;
+} msdf_Reach;
+
+// 1 for a line, quadratic or cubic: the types with a distance function.
+int msdf_hasDistance(const msdf_EdgeSegment *e);
+
+// An upper bound of an exact magnitude near distance, widened by the
+// relative slack and the absolute slack given.
+static inline double msdf_widened(double distance, double slack)
+{
+    return (distance + slack) * (1.0 + msdf_relativeSlack);
+}
+
+// The squared box distance beyond which an edge cannot come within u.
+static inline double msdf_cullingLimit(double u, double slack)
+{
+    double w = msdf_widened(u, slack);
+    return w * w;
+}
+
+// The absolute slack of a glyph: a fraction of the largest coordinate of any
+// control point or of the sample points' box.
+double msdf_glyphSlack(const msdf_Contour *contours, size_t contour_count,
+                       const msdf_Box *all_samples);
+
+// The box of e's control points; unbounded for a type without distance.
+msdf_Box msdf_controlBox(const msdf_EdgeSegment *e);
+// Squared distance between two boxes (0 when they meet), in float.
+float msdf_boxDistance2(const msdf_Box *a, const msdf_Box *b);
+// Squared distance from (px, py) to the segment from a to b; a zero-length
+// segment is its point.
+static inline double msdf_segmentDistance2(double px, double py, double ax, double ay, double bx,
+                                           double by)
+{
+    double abx = bx - ax, aby = by - ay, aqx = px - ax, aqy = py - ay;
+    double len2 = abx * abx + aby * aby;
+    double t = len2 > 0 ? (aqx * abx + aqy * aby) / len2 : 0.0;
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    double dx = aqx - t * abx, dy = aqy - t * aby;
+    return dx * dx + dy * dy;
+}
+
+// e's pieces, their bulges widened by the relative slack.
+msdf_Pieces msdf_cutIntoPieces(const msdf_EdgeSegment *e);
+// 1 when (x, y) lies farther than reach plus its bulge from every piece's
+// chord, so the edge is beyond reach; 0 for an edge without pieces.
+static inline int msdf_piecesBeyond(const msdf_Pieces *pieces, double x, double y, double reach)
+{
+    if (pieces->count == 0)
+        return 0;
+    for (int k = 0; k < pieces->count; k++) {
+        double within = reach + (double)pieces->bulge[k];
+        const float *a = pieces->joint[k], *b = pieces->joint[k + 1];
+        if (msdf_segmentDistance2(x, y, a[0], a[1], b[0], b[1]) <= within * within)
+            return 0;
+    }
+    return 1;
+}
+
+// The centre and half diagonal of a box of sample points.
+msdf_Reach msdf_regionReach(const msdf_Box *region);
+// An upper bound, before widening, of e's exact magnitude from any point of
+// the region; starts, when not null, are a cubic's points at i / 4 (i = 0
+// to 4) as its distance function computes them. Infinite for a type without
+// distance.
+double msdf_edgeReach(const msdf_Reach *r, const msdf_EdgeSegment *e, const msdf_Vec2 *starts);
+
+#endif

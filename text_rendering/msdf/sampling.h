@@ -1,0 +1,34 @@
+// The texel pass's arithmetic, shared by both field evaluations: where a
+// texel samples the shape, which storage row it fills and the value each
+// channel stores. Both must do this to the bit, so it lives once.
+#ifndef MSDF_SAMPLING_H
+#define MSDF_SAMPLING_H
+
+#include "msdf.h"
+#include "stages.h"
+
+static const float msdf_fontUnitsPerShapeUnit = 64.0f;
+
+// Texels are sampled at their whole-number positions (no half-texel shift).
+static inline void msdf_samplePoint(float *p, int x, int y, const msdf_Geometry *g, float scale)
+{
+    p[0] = ((float)(x + g->translateX) + g->xoff) / (scale * msdf_fontUnitsPerShapeUnit);
+    p[1] = ((float)(y + g->translateY) + g->yoff) / (scale * msdf_fontUnitsPerShapeUnit);
+}
+
+// Storage row 0 holds the top of the glyph; a box with iy0 > iy1 is stored
+// unflipped.
+static inline int msdf_storageRow(const msdf_Geometry *g, int y)
+{
+    return g->iy0 > g->iy1 ? y : g->h - 1 - y;
+}
+
+// 0.5 + distance / range per channel, the distance narrowed to float first.
+static inline void msdf_storeTexel(float *texel, const msdf_MultiDistance *msd, float invRange)
+{
+    texel[0] = 0.5f + (float)msd->r * invRange;
+    texel[1] = 0.5f + (float)msd->g * invRange;
+    texel[2] = 0.5f + (float)msd->b * invRange;
+}
+
+#endif
