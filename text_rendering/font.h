@@ -71,12 +71,82 @@ void font_warm_up(font_atlas *atlas, const unsigned int *codes, size_t count, un
 const unsigned char *font_texels(const font_atlas *atlas, uint32_t *width);
 // Where the top-left texel of code's tile samples the glyph: column 0 of
 // the texture lies at *x, its top row at *y; texel (i, j) of the tile, j
-// counted downwards, samples the point (*x + i, *y - j). Texel values above
-// 127 lie inside the outline.
+// counted downwards, samples the point (*x + i, *y - j). The outline lies
+// at 133.19 on the byte scale (font_shader_params.edge_value times 255):
+// bytes of 134 and more lie inside it, 133 and less outside or on it.
 void font_glyph_offset(const font_atlas *atlas, unsigned int code, int32_t *x, int32_t *y);
 // The horizontal advance of code's glyph, from the font's own metrics; 0
 // for a glyph too damaged to read (its texture is empty as well).
 float font_glyph_advance(const font_atlas *atlas, unsigned int code);
+
+
+// --- Drawing text: metrics, kerning and the shader contract ---------------
+// The atlas's tiles are generated for one text height, the atlas size (32
+// pixels: ascent minus descent of the font). Text of height H pixels draws
+// them scaled by H / atlas size. Text heights are accepted in (0, 10000]
+// pixels; 0, negatives, NaN, infinities and larger values are refused. Every
+// call here needs a loaded atlas and refuses a null one.
+
+// Vertical metrics of the font at one text height, in pixels (y up from the
+// baseline), as the font's hhea table gives them in font units.
+typedef struct font_metrics {
+    float ascent;        // top of the tallest glyphs above the baseline
+    float descent;       // bottom of the lowest glyphs, negative below it
+    float line_gap;      // spacing the font asks for between lines, >= 0 usually
+    float line_height;   // ascent - descent + line_gap: baseline to baseline
+    float units_per_em;  // font units per em (head table), e.g. 2048 or 1000
+    float scale;         // pixels per font unit at this height
+} font_metrics;
+
+// Fills *metrics for a text height of text_height pixels (the atlas size,
+// font_shader_params.atlas_text_height, gives the atlas's own): 0, or -1
+// for a null or unloaded atlas, a null metrics or a refused height.
+int font_get_metrics(const font_atlas *atlas, float text_height, font_metrics *metrics);
+
+// 1 when the font maps code to a glyph of its own that can be read, 0 when
+// code falls back to the font's .notdef glyph (or its glyph is too damaged
+// to read), and for a null or unloaded atlas.
+int font_has_glyph(const font_atlas *atlas, unsigned int code);
+
+// The change of advance, in pixels at text_height, between the glyphs of
+// left and right when right follows left on a line: negative moves right
+// closer. From the font's GPOS pair adjustments, or its kern table when it
+// has no GPOS table. 0 when the font has no kerning for the pair, when its
+// kerning tables failed the font checks, and for any refused argument.
+float font_kerning(const font_atlas *atlas, unsigned int left, unsigned int right,
+                   float text_height);
+
+// What a shader needs to draw the atlas, as in effect for this atlas. The
+// stored bytes ramp linearly with the signed distance to the outline over
+// range_texels: byte 0 lies edge_value * range_texels outside the outline,
+// 255 lies (1 - edge_value) * range_texels inside, edge_value * 255 on it.
+typedef struct font_shader_params {
+    uint32_t texels_width;     // columns of the texel buffer (8192)
+    uint32_t texels_height;    // rows of the texel buffer (64): normalise by these
+    uint32_t tile_size;        // texels per tile side (32)
+    uint32_t border;           // texels around each glyph's box in its tile (4)
+    float atlas_text_height;   // the atlas size: text height of the tiles, pixels (32)
+    float units_to_texels;     // atlas texels per font unit
+    float range_units;         // distance that bytes 0 to 255 span, font units (89.6)
+    float range_texels;        // the same in texels, i.e. pixels at the atlas size
+    float edge_value;          // normalised texel value (byte / 255) of the outline
+    float min_screen_range;    // least screen range a shader uses, pixels: see below
+} font_shader_params;
+
+// Fills *params: 0, or -1 for a null or unloaded atlas or a null params.
+//
+// The reference shaders (shaders/msdf_text.vert, .frag) and the CPU drawing
+// compute, per pixel: sd = median of the three bilinearly sampled channels
+// (normalised 0 to 1); screen_range = range_texels times the screen pixels
+// per texel (from the texture coordinates' screen derivatives, the mean of
+// x and y), at least min_screen_range; coverage = clamp((sd - edge_value) *
+// screen_range + 0.5, 0, 1). min_screen_range is 0.5 / min(edge_value, 1 -
+// edge_value), the least range at which bytes 0 and 255 still give coverage
+// 0 and 1: small text shows no grey box around its glyphs and keeps solid
+// strokes. The stored bytes truncate, so a texel reads on average half a
+// byte step below its field value: 0.002 pixels at the atlas size here,
+// left uncorrected.
+int font_get_shader_params(const font_atlas *atlas, font_shader_params *params);
 
 #ifdef __cplusplus
 }

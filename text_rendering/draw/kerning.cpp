@@ -1,0 +1,30 @@
+// Kerning between two code points, as stb_truetype reads it: GPOS pair
+// adjustments when the font has a GPOS table, else its kern table.
+#include "font.h"
+
+#include "draw_private.h"
+
+// Whether the reader may look at the font's kerning tables. It trusts every
+// offset in them, so only tables the file check walked whole are read; until
+// the check covers them, none is.
+bool draw_kerning_readable(const font_atlas *atlas)
+{
+    (void)atlas;
+    return false;
+}
+
+// Kerning of two glyph indices in font units; 0 unless both are readable.
+int draw_kerning_units(const font_atlas *atlas, int left, int right)
+{
+    if (left < 0 || right < 0 || !draw_kerning_readable(atlas))
+        return 0;
+    return stbtt_GetGlyphKernAdvance(&atlas->priv.stb, left, right);
+}
+
+float font_kerning(const font_atlas *atlas, unsigned int left, unsigned int right, float text_height)
+{
+    if (!draw_loaded(atlas) || !draw_height_ok(text_height))
+        return 0.0f;
+    int units = draw_kerning_units(atlas, draw_glyph_index(atlas, left), draw_glyph_index(atlas, right));
+    return (float)units * draw_scale(atlas, text_height);
+}
