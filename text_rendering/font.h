@@ -148,6 +148,72 @@ typedef struct font_shader_params {
 // left uncorrected.
 int font_get_shader_params(const font_atlas *atlas, font_shader_params *params);
 
+
+// --- Drawing text: layout -------------------------------------------------
+// Text goes in as UTF-8 with a text height in pixels and an origin: the left
+// end of the first line's baseline, in screen pixels with y growing
+// downwards. Each further line starts one line height lower ('\n' starts
+// one); other control characters below U+0020 are skipped. Invalid UTF-8
+// decodes as U+FFFD, one byte at a time. Kerning is applied between
+// neighbours on a line. Glyphs without an outline (the space) advance but
+// give no quad; a code point the font does not map draws its .notdef glyph.
+
+enum font_align { FONT_ALIGN_LEFT = 0, FONT_ALIGN_CENTRE = 1, FONT_ALIGN_RIGHT = 2 };
+
+typedef struct font_layout_options {
+    float line_spacing;  // baseline to baseline, in line heights (1: the font's own); in (0, 100]
+    int align;           // font_align: where each line lies against the origin's x
+} font_layout_options;
+
+// Results that are not a count of quads.
+enum font_layout_error {
+    FONT_LAYOUT_BAD_ARGUMENT = -1,   // null, unloaded, refused height or options
+    FONT_LAYOUT_TOO_SMALL = -2,      // capacity below box.quads: nothing written
+    FONT_LAYOUT_TOO_MANY_GLYPHS = -3 // more distinct glyphs than the cache keeps at once
+};
+
+// One glyph to draw: a screen rectangle and the atlas texels it shows. The
+// rectangle's corners take the texel rectangle's corners; it spans the
+// centres of the texture's outermost texels, so bilinear sampling never
+// reaches the neighbouring tiles.
+typedef struct font_quad {
+    float x0, y0, x1, y1;      // screen pixels, y down: (x0, y0) top left
+    float tx0, ty0, tx1, ty1;  // atlas texels, column and row from the top left
+    float s0, t0, s1, t1;      // the same normalised by texels_width, texels_height
+    uint32_t codepoint;
+    uint32_t tile;             // the glyph's tile: column u / tile_size + 256 * row
+} font_quad;
+
+// Where a laid-out text lies, in the pixels of the call.
+typedef struct font_text_box {
+    float x0, y0, x1, y1;  // bounds: line starts and ends; first ascent to last descent
+    float pen_x, pen_y;    // origin of the glyph that would follow the text
+    uint32_t lines;        // lines of text: 1 + the count of '\n'
+    size_t quads;          // quads the text gives: the capacity it needs
+    size_t glyphs;         // distinct code points it requests from the atlas
+} font_text_box;
+
+// Lays text[0] to text[length - 1] out at text_height pixels from (x, y)
+// with options (null: line spacing 1, left), requests its glyphs and writes
+// its quads, in text order, to quads[0 .. box->quads - 1]; fills *box.
+// Returns 0, or a font_layout_error. Every quad names a tile that holds its
+// glyph when the call returns; the tiles stay so until the atlas gives them
+// to other glyphs (a later request of a glyph not in the cache). A call
+// needing at most font_layout_glyph_limit() distinct code points always
+// succeeds; more may give FONT_LAYOUT_TOO_MANY_GLYPHS (box->glyphs says how
+// many were needed), never a quad of the wrong glyph.
+int font_layout(font_atlas *atlas, const char *text, size_t length, float text_height, float x,
+                float y, const font_layout_options *options, font_quad *quads, size_t capacity,
+                font_text_box *box);
+
+// As font_layout from (0, 0), but fills *box only: no request, no quad
+// (box->quads and box->glyphs count what a layout would give and need).
+int font_measure(const font_atlas *atlas, const char *text, size_t length, float text_height,
+                 const font_layout_options *options, font_text_box *box);
+
+// Distinct code points one font_layout call is sure to place: 128.
+size_t font_layout_glyph_limit(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -32,12 +32,14 @@ static inline float draw_scale(const font_atlas *atlas, float text_height)
     return stbtt_ScaleForPixelHeight(&atlas->priv.stb, text_height);
 }
 
-// The glyph index of code, or -1 when the glyph checks keep the reader away
+static const int draw_glyph_refused = -1;
+
+// The glyph index of code, or draw_glyph_refused when the glyph checks keep the reader away
 // from it (it then draws and advances as nothing).
 static inline int draw_glyph_index(const font_atlas *atlas, unsigned int code)
 {
     int idx = stbtt_FindGlyphIndex(&atlas->priv.stb, (int)code);
-    return font_check_glyph(&atlas->check, idx) ? idx : -1;
+    return font_check_glyph(&atlas->check, idx) ? idx : draw_glyph_refused;
 }
 
 // Whether the font checks let the reader look at the kerning tables.

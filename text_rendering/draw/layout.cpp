@@ -1,0 +1,247 @@
+// Layout: UTF-8 text into pen positions on lines, then into quads over
+// the atlas tiles of its glyphs.
+//
+//   pens     decode, skip controls, break lines, advance and kern in font
+//            units (integer sums, so a long line keeps exact pens)
+//   request  every distinct code point once; repeated while a clearing of
+//            the cache's marks let a later glyph take an earlier one's tile
+//   quads    each drawn glyph's tile rectangle, scaled to the text height
+//            and placed at its pen on its aligned line
+#include "font.h"
+
+#include <string.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "draw_private.h"
+#include "utf8.h"
+
+namespace {
+
+const font_layout_options default_options = {1.0f, FONT_ALIGN_LEFT};
+const float max_line_spacing = 100.0f;
+const uint_least32_t first_printable = 0x20;
+
+// The cache clears its marks every 256 markings and a request marks once.
+// Two passes over n distinct glyphs take 2n markings, so when n <= 128 the
+// second pass meets no clearing after the one that disturbed the first:
+// every glyph it requests stays marked, so no later miss takes its tile.
+// More than 257 distinct glyphs never fit: at most 256 slots are marked, so
+// the cache hands out slots 0 to 256 only.
+const size_t glyph_limit = 128;
+const size_t tiles_ever_held = cache_slots / 2 + 1;
+const int request_passes = 2;
+
+// One code point placed on a line.
+struct pen_glyph {
+    uint32_t code;
+    int glyph;          // index, or draw_glyph_refused: advances and draws as nothing
+    int64_t pen_units;  // from the line's start, font units
+    uint32_t line;
+};
+
+struct pens {
+    std::vector<pen_glyph> glyphs;
+    std::vector<int64_t> line_units;  // width of each line, font units
+};
+
+bool options_ok(const font_layout_options *o)
+{
+    return o->line_spacing > 0.0f && o->line_spacing <= max_line_spacing &&
+           (o->align == FONT_ALIGN_LEFT || o->align == FONT_ALIGN_CENTRE || o->align == FONT_ALIGN_RIGHT);
+}
+
+bool arguments_ok(const font_atlas *atlas, const char *text, float text_height, const font_layout_options *o,
+                  const font_text_box *box)
+{
+    return draw_loaded(atlas) && text && box && draw_height_ok(text_height) && options_ok(o);
+}
+
+int advance_units(const font_atlas *atlas, int glyph)
+{
+    if (glyph == draw_glyph_refused)
+        return 0;
+    int advance = 0, left_bearing = 0;
+    stbtt_GetGlyphHMetrics(&atlas->priv.stb, glyph, &advance, &left_bearing);
+    return advance;
+}
+
+void place_pens(const font_atlas *atlas, const char *text, size_t length, pens *out)
+{
+    int64_t pen = 0;
+    int previous = draw_glyph_refused;
+    uint32_t line = 0;
+    for (size_t at = 0; at < length;) {
+        uint_least32_t code = 0;
+        at += utf8_decode(text + at, length - at, &code);
+        if (code == '\n') {
+            out->line_units.push_back(pen);
+            pen = 0;
+            previous = draw_glyph_refused;
+            line++;
+            continue;
+        }
+        if (code < first_printable)
+            continue;
+        int glyph = draw_glyph_index(atlas, (unsigned int)code);
+        pen += draw_kerning_units(atlas, previous, glyph);
+        out->glyphs.push_back({(uint32_t)code, glyph, pen, line});
+        pen += advance_units(atlas, glyph);
+        previous = glyph;
+    }
+    out->line_units.push_back(pen);
+}
+
+// Where line l starts, relative to the origin's x, for its alignment.
+float line_start(const pens &p, uint32_t l, float scale, int align)
+{
+    float width = (float)p.line_units[l] * scale;
+    return align == FONT_ALIGN_LEFT ? 0.0f : align == FONT_ALIGN_CENTRE ? -width / 2.0f : -width;
+}
+
+// The box of the lines at (x, y); quads and glyphs are the caller's.
+void fill_box(const font_atlas *atlas, const pens &p, float text_height, const font_layout_options *o, float x,
+              float y, font_text_box *box)
+{
+    font_metrics m;
+    font_get_metrics(atlas, text_height, &m);
+    float pitch = m.line_height * o->line_spacing;
+    uint32_t lines = (uint32_t)p.line_units.size();
+    box->x0 = box->x1 = x;
+    for (uint32_t l = 0; l < lines; l++) {
+        float start = x + line_start(p, l, m.scale, o->align);
+        box->x0 = std::min(box->x0, start);
+        box->x1 = std::max(box->x1, start + (float)p.line_units[l] * m.scale);
+    }
+    float last_baseline = y + pitch * (float)(lines - 1);
+    box->y0 = y - m.ascent;
+    box->y1 = last_baseline - m.descent;
+    box->pen_x = x + line_start(p, lines - 1, m.scale, o->align) + (float)p.line_units.back() * m.scale;
+    box->pen_y = last_baseline;
+    box->lines = lines;
+}
+
+// The distinct code points of the text that reach the atlas, sorted.
+std::vector<uint32_t> distinct_codes(const pens &p)
+{
+    std::vector<uint32_t> codes;
+    codes.reserve(p.glyphs.size());
+    for (const pen_glyph &g : p.glyphs)
+        codes.push_back(g.code);
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    return codes;
+}
+
+// Requests every code and keeps its record; true when, after a pass, every
+// record still holds its own code point (a slot given to another glyph
+// holds that glyph's).
+bool request_all(font_atlas *atlas, const std::vector<uint32_t> &codes, std::vector<const font_glyph *> *records)
+{
+    records->assign(codes.size(), nullptr);
+    if (codes.size() > tiles_ever_held)
+        return false;
+    for (int pass = 0; pass < request_passes; pass++) {
+        for (size_t i = 0; i < codes.size(); i++)
+            (*records)[i] = font_get_glyph_texture(atlas, codes[i]);
+        bool held = true;
+        for (size_t i = 0; i < codes.size(); i++)
+            held = held && (*records)[i] && (*records)[i]->codepoint == codes[i];
+        if (held)
+            return true;
+    }
+    return false;
+}
+
+const font_glyph *record_of(const std::vector<uint32_t> &codes, const std::vector<const font_glyph *> &records,
+                            uint32_t code)
+{
+    size_t i = (size_t)(std::lower_bound(codes.begin(), codes.end(), code) - codes.begin());
+    return records[i];
+}
+
+// The quad of a glyph whose tile is g, its origin at (pen_x, baseline).
+// Texel (i, j) of the tile samples the glyph at (ox + i, oy - j) atlas
+// pixels, y up; the quad spans the samples of texels 0 to w - 1 and 0 to
+// h - 1, whose centres lie half a texel inside the tile's edges.
+font_quad quad_for(const font_atlas *atlas, const font_glyph *g, const font_shader_params &sp, float k,
+                   float pen_x, float baseline)
+{
+    int32_t ox = 0, oy = 0;
+    font_glyph_offset(atlas, g->codepoint, &ox, &oy);
+    font_quad q;
+    q.x0 = pen_x + (float)ox * k;
+    q.x1 = pen_x + (float)(ox + (int32_t)g->w - 1) * k;
+    q.y0 = baseline - (float)oy * k;
+    q.y1 = baseline - (float)(oy - (int32_t)g->h + 1) * k;
+    q.tx0 = (float)g->u + 0.5f;
+    q.tx1 = (float)(g->u + g->w) - 0.5f;
+    q.ty0 = (float)g->v + 0.5f;
+    q.ty1 = (float)(g->v + g->h) - 0.5f;
+    q.s0 = q.tx0 / (float)sp.texels_width;
+    q.s1 = q.tx1 / (float)sp.texels_width;
+    q.t0 = q.ty0 / (float)sp.texels_height;
+    q.t1 = q.ty1 / (float)sp.texels_height;
+    q.codepoint = g->codepoint;
+    q.tile = g->u / sp.tile_size + (sp.texels_width / sp.tile_size) * (g->v / sp.tile_size);
+    return q;
+}
+
+}  // namespace
+
+size_t font_layout_glyph_limit(void)
+{
+    return glyph_limit;
+}
+
+int font_measure(const font_atlas *atlas, const char *text, size_t length, float text_height,
+                 const font_layout_options *options, font_text_box *box)
+{
+    const font_layout_options *o = options ? options : &default_options;
+    if (!arguments_ok(atlas, text, text_height, o, box))
+        return FONT_LAYOUT_BAD_ARGUMENT;
+    pens p;
+    place_pens(atlas, text, length, &p);
+    fill_box(atlas, p, text_height, o, 0.0f, 0.0f, box);
+    box->quads = p.glyphs.size();
+    box->glyphs = distinct_codes(p).size();
+    return 0;
+}
+
+int font_layout(font_atlas *atlas, const char *text, size_t length, float text_height, float x, float y,
+                const font_layout_options *options, font_quad *quads, size_t capacity, font_text_box *box)
+{
+    const font_layout_options *o = options ? options : &default_options;
+    if (!arguments_ok(atlas, text, text_height, o, box) || (!quads && capacity > 0))
+        return FONT_LAYOUT_BAD_ARGUMENT;
+    pens p;
+    place_pens(atlas, text, length, &p);
+    fill_box(atlas, p, text_height, o, x, y, box);
+    std::vector<uint32_t> codes = distinct_codes(p);
+    box->glyphs = codes.size();
+    box->quads = 0;
+    std::vector<const font_glyph *> records;
+    if (!request_all(atlas, codes, &records))
+        return FONT_LAYOUT_TOO_MANY_GLYPHS;
+    for (const pen_glyph &g : p.glyphs)
+        box->quads += record_of(codes, records, g.code)->w > 0;
+    if (box->quads > capacity)
+        return FONT_LAYOUT_TOO_SMALL;
+
+    font_metrics m;
+    font_shader_params sp;
+    font_get_metrics(atlas, text_height, &m);
+    font_get_shader_params(atlas, &sp);
+    float k = text_height / sp.atlas_text_height;  // screen pixels per atlas pixel
+    float pitch = m.line_height * o->line_spacing;
+    size_t n = 0;
+    for (const pen_glyph &g : p.glyphs) {
+        const font_glyph *r = record_of(codes, records, g.code);
+        if (r->w == 0)
+            continue;
+        float pen_x = x + line_start(p, g.line, m.scale, o->align) + (float)g.pen_units * m.scale;
+        quads[n++] = quad_for(atlas, r, sp, k, pen_x, y + pitch * (float)g.line);
+    }
+    return 0;
+}
