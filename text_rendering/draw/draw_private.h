@@ -1,5 +1,5 @@
-// What the drawing calls share: argument checks and the guarded glyph
-// lookup, over the atlas record.
+// What the drawing calls share: argument checks, the scale for a text
+// height and kerning in font units, over the atlas record.
 #ifndef DRAW_PRIVATE_H
 #define DRAW_PRIVATE_H
 
@@ -32,21 +32,11 @@ static inline float draw_scale(const font_atlas *atlas, float text_height)
     return stbtt_ScaleForPixelHeight(&atlas->priv.stb, text_height);
 }
 
-static const int draw_glyph_refused = -1;
-
-// The glyph index of code, or draw_glyph_refused when the glyph checks keep the reader away
-// from it (it then draws and advances as nothing).
-static inline int draw_glyph_index(const font_atlas *atlas, unsigned int code)
-{
-    int idx = stbtt_FindGlyphIndex(&atlas->priv.stb, (int)code);
-    return font_check_glyph(&atlas->check, idx) ? idx : draw_glyph_refused;
-}
-
 // Whether the font checks let the reader look at the kerning tables.
 bool draw_kerning_readable(const font_atlas *atlas);
-// Kerning between glyph indices left and right (as draw_glyph_index gives
-// them) in font units; 0 when either is -1 or the font's kerning cannot be
-// read safely.
+// Kerning between glyph indices left and right (as font_glyph_index gives
+// them) in font units; 0 when either is font_glyph_refused or the font's
+// kerning cannot be read safely.
 int draw_kerning_units(const font_atlas *atlas, int left, int right);
 
 #endif

@@ -16,7 +16,7 @@ bool draw_kerning_readable(const font_atlas *atlas)
 // Kerning of two glyph indices in font units; 0 unless both are readable.
 int draw_kerning_units(const font_atlas *atlas, int left, int right)
 {
-    if (left < 0 || right < 0 || !draw_kerning_readable(atlas))
+    if (left == font_glyph_refused || right == font_glyph_refused || !draw_kerning_readable(atlas))
         return 0;
     return stbtt_GetGlyphKernAdvance(&atlas->priv.stb, left, right);
 }
@@ -25,6 +25,6 @@ float font_kerning(const font_atlas *atlas, unsigned int left, unsigned int righ
 {
     if (!draw_loaded(atlas) || !draw_height_ok(text_height))
         return 0.0f;
-    int units = draw_kerning_units(atlas, draw_glyph_index(atlas, left), draw_glyph_index(atlas, right));
+    int units = draw_kerning_units(atlas, font_glyph_index(atlas, left), font_glyph_index(atlas, right));
     return (float)units * draw_scale(atlas, text_height);
 }

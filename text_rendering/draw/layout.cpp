@@ -36,7 +36,7 @@ const int request_passes = 2;
 // One code point placed on a line.
 struct pen_glyph {
     uint32_t code;
-    int glyph;          // index, or draw_glyph_refused: advances and draws as nothing
+    int glyph;          // index, or font_glyph_refused: advances and draws as nothing
     int64_t pen_units;  // from the line's start, font units
     uint32_t line;
 };
@@ -60,7 +60,7 @@ bool arguments_ok(const font_atlas *atlas, const char *text, float text_height, 
 
 int advance_units(const font_atlas *atlas, int glyph)
 {
-    if (glyph == draw_glyph_refused)
+    if (glyph == font_glyph_refused)
         return 0;
     int advance = 0, left_bearing = 0;
     stbtt_GetGlyphHMetrics(&atlas->priv.stb, glyph, &advance, &left_bearing);
@@ -70,7 +70,7 @@ int advance_units(const font_atlas *atlas, int glyph)
 void place_pens(const font_atlas *atlas, const char *text, size_t length, pens *out)
 {
     int64_t pen = 0;
-    int previous = draw_glyph_refused;
+    int previous = font_glyph_refused;
     uint32_t line = 0;
     for (size_t at = 0; at < length;) {
         uint_least32_t code = 0;
@@ -78,13 +78,13 @@ void place_pens(const font_atlas *atlas, const char *text, size_t length, pens *
         if (code == '\n') {
             out->line_units.push_back(pen);
             pen = 0;
-            previous = draw_glyph_refused;
+            previous = font_glyph_refused;
             line++;
             continue;
         }
         if (code < first_printable)
             continue;
-        int glyph = draw_glyph_index(atlas, (unsigned int)code);
+        int glyph = font_glyph_index(atlas, (unsigned int)code);
         pen += draw_kerning_units(atlas, previous, glyph);
         out->glyphs.push_back({(uint32_t)code, glyph, pen, line});
         pen += advance_units(atlas, glyph);

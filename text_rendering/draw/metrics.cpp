@@ -31,5 +31,5 @@ int font_get_metrics(const font_atlas *atlas, float text_height, font_metrics *m
 
 int font_has_glyph(const font_atlas *atlas, unsigned int code)
 {
-    return draw_loaded(atlas) && draw_glyph_index(atlas, code) > 0;
+    return draw_loaded(atlas) && font_glyph_index(atlas, code) > 0;
 }
