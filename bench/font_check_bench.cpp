@@ -7,6 +7,8 @@
 #include <stb_truetype.h>
 
 #include "check/font_check.h"
+#include "check/kerning.h"
+#include "check/sfnt.h"
 #include "util.h"
 
 namespace {
@@ -26,18 +28,36 @@ checked_font load_checked(const char *path)
     return f;
 }
 
-// DejaVu Sans: about 6,000 glyphs, the largest font the project installs.
-void BM_check_file(benchmark::State &state)
+// The pass at font_load, kerning tables included. DejaVu Sans: about 6,000
+// glyphs, the largest font the project installs; FreeSans: CFF, with 22
+// GPOS lookups.
+void BM_check_file(benchmark::State &state, const char *path)
 {
-    static const checked_font f = load_checked(DEJAVU_SANS);
+    const checked_font f = load_checked(path);
     font_check_info info;
     for (auto _ : state) {
         bool r = font_check_file(&info, f.file, f.size);
         benchmark::DoNotOptimize(r);
     }
-    state.SetLabel("DejaVu Sans, at font_load");
+    efree(f.file);
+    state.SetLabel("at font_load");
 }
-BENCHMARK(BM_check_file)->Name("font_check/file/DejaVuSans")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_check_file, DejaVuSans, DEJAVU_SANS)->Name("font_check/file/DejaVuSans")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_check_file, FreeSans, FREESANS_OTF)->Name("font_check/file/FreeSans")->Unit(benchmark::kMicrosecond);
+
+// The kerning tables' part of that pass alone.
+void BM_check_kerning(benchmark::State &state, const char *path)
+{
+    const checked_font f = load_checked(path);
+    sfnt_tables t = find_tables(f.file);
+    for (auto _ : state) {
+        bool r = check_kerning(f.file, &t);
+        benchmark::DoNotOptimize(r);
+    }
+    efree(f.file);
+}
+BENCHMARK_CAPTURE(BM_check_kerning, DejaVuSans, DEJAVU_SANS)->Name("font_check/kerning/DejaVuSans")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_check_kerning, FreeSans, FREESANS_OTF)->Name("font_check/kerning/FreeSans")->Unit(benchmark::kMicrosecond);
 
 // One check per printable ASCII glyph, as the requests run them.
 void BM_check_glyphs(benchmark::State &state, const char *path)

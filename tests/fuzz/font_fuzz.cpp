@@ -1,6 +1,7 @@
 // libFuzzer target: each input is a font file, loaded as font_load loads
-// one (font_load_bytes), then asked for a fixed set of code points and
-// released with font_free.
+// one (font_load_bytes), then asked for a fixed set of code points, and for
+// the kerning of a few pairs when the checks allow kerning, and released
+// with font_free.
 //
 // The bytes lie at the very end of a readable window between two large
 // inaccessible regions, so that a read past either end faults however far
@@ -81,6 +82,24 @@ static void request_all(font_atlas *at)
             abort();
 }
 
+// The reader's kerning calls, code points and glyph indices at the edges
+// included, as a renderer makes them.
+static void request_kerning(font_atlas *at)
+{
+    static const int codes[] = {'A', 'V', 'T', 'o', 0, 0xFFFF, 0x10FFFF, -1};
+    static const int glyphs[] = {0, 1, 2, 3, 0x7FFF, 0xFFFF};
+    const stbtt_fontinfo *stb = &at->priv.stb;
+    volatile int sum = 0;
+    for (int a : codes)
+        for (int b : codes)
+            sum = sum + stbtt_GetCodepointKernAdvance(stb, a, b);
+    for (int a : glyphs)
+        for (int b : glyphs)
+            sum = sum + stbtt_GetGlyphKernAdvance(stb, a, b);
+    stbtt_kerningentry entries[8];
+    sum = sum + stbtt_GetKerningTableLength(stb) + stbtt_GetKerningTable(stb, entries, 8);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > max_input)
@@ -91,6 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     font_atlas *at = font_init();
     if (font_load_bytes(at, bytes, (int32_t)size) == 0) {
         request_all(at);
+        if (at->check.kerning_safe)
+            request_kerning(at);
         at->file = NULL;  // the window is not the atlas's to release
         font_free(at);
     } else {

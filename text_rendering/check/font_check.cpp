@@ -1,4 +1,5 @@
-// The two checks the module calls: the file at load, a glyph at request.
+// The two checks the module calls: the file at load, kerning included, and
+// a glyph at request.
 #include "font_check.h"
 
 #include <string.h>
@@ -6,6 +7,7 @@
 #include "charstring.h"
 #include "cff.h"
 #include "glyf.h"
+#include "kerning.h"
 #include "check_limits.h"
 #include "sfnt.h"
 
@@ -21,6 +23,7 @@ bool font_check_file(font_check_info *info, const unsigned char *data, int32_t s
     sfnt_tables t = find_tables(data);
     if (!check_metrics(info, &t) || !check_cmap(data, t.cmap))
         return false;
+    info->kerning_safe = check_kerning(data, &t);
 
     // The reader takes glyf outlines whenever the table is there.
     if (t.glyf.off)

@@ -95,6 +95,13 @@ typedef struct font_check_info {
     uint32_t loca;              // the loca table in the file
     int loca_long;              // 1: 32-bit offsets, 0: 16-bit halved
     font_check_cff cff;
+    // True when stb_truetype may read kerning: stbtt_GetGlyphKernAdvance for
+    // any two glyph indices from 0 to 65535, stbtt_GetCodepointKernAdvance
+    // for any two code points, stbtt_GetKerningTableLength and
+    // stbtt_GetKerningTable. Also true for a font without kern and GPOS
+    // (the reader then gives 0). False gives no kerning: the font itself is
+    // still accepted.
+    bool kerning_safe;
 } font_check_info;
 
 // Checks the size bytes at data as a font file and fills *info: true when

@@ -2,7 +2,8 @@
 //
 //   Table directory   check_directory, find_tables
 //   Metrics           check_metrics (head, hhea, maxp, hmtx)
-//   Character map     check_cmap and the formats the reader handles
+//   Character map     check_cmap and the formats the reader handles,
+//                     cmap_glyphs_16bit
 //   Glyph locations   check_loca, loca_entry
 #include "sfnt.h"
 
@@ -192,6 +193,30 @@ bool check_cmap(const unsigned char *data, sfnt_table cmap)
 {
     uint32_t sub;
     return cmap.off && pick_cmap_record(data, cmap, &sub) && check_cmap_subtable(data, cmap, sub);
+}
+
+// Formats 4 and 6 hold 16-bit glyph indices. In 12 and 13 a group gives
+// 32-bit ones; only groups whose start is not past their end are found.
+bool cmap_glyphs_16bit(const unsigned char *data, sfnt_table cmap)
+{
+    uint32_t sub;
+    if (!pick_cmap_record(data, cmap, &sub))
+        return false;
+    const unsigned char *t = data + cmap.off + sub;
+    uint32_t format = rd16(t);
+    if (format != 12 && format != 13)
+        return true;
+    uint32_t groups = rd32(t + 12);
+    for (uint32_t i = 0; i < groups; i++) {
+        const unsigned char *g = t + 16 + 12 * i;
+        uint32_t first_code = rd32(g), last_code = rd32(g + 4), first_glyph = rd32(g + 8);
+        if (first_code > last_code)
+            continue;
+        uint64_t last_glyph = format == 12 ? (uint64_t)first_glyph + (last_code - first_code) : first_glyph;
+        if (last_glyph > 0xFFFF)
+            return false;
+    }
+    return true;
 }
 
 // --- Glyph locations -----------------------------------------------------

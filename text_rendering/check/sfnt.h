@@ -29,6 +29,9 @@ sfnt_tables find_tables(const unsigned char *data);
 bool check_metrics(font_check_info *info, const sfnt_tables *t);
 // The cmap subtable the reader will use, whatever code point it is given.
 bool check_cmap(const unsigned char *data, sfnt_table cmap);
+// True when every glyph index the character map can give, for any code
+// point, lies from 0 to 65535; after check_cmap.
+bool cmap_glyphs_16bit(const unsigned char *data, sfnt_table cmap);
 // loca, after check_metrics: fills info's loca and glyf fields.
 bool check_loca(font_check_info *info, sfnt_table head, sfnt_table loca, sfnt_table glyf);
 
