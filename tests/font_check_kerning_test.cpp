@@ -7,8 +7,6 @@
 // sanitizer sees inside it, with its assertions on.
 #include <gtest/gtest.h>
 
-#include <stdio.h>
-
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 
 #include "check/font_check.h"
 #include "font.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -26,14 +25,8 @@ const std::string fixtures = TESTS_DIR "/fixtures/";
 
 std::vector<unsigned char> read_file(const std::string &path)
 {
-    std::vector<unsigned char> data;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return data;
-    for (int ch; (ch = fgetc(f)) != EOF;)
-        data.push_back((unsigned char)ch);
-    fclose(f);
-    return data;
+    std::string bytes = slurp(path);
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
 struct kerned_pair {

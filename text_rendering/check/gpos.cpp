@@ -1,6 +1,6 @@
 // GPOS pair adjustments, checked as the reader reaches them.
 //
-//   Value records   value_record_size
+//   Value records   value_record_size, pair_value_sizes
 //   Coverage        check_coverage (formats 1 and 2, largest index)
 //   ClassDef        check_class_def (formats 1 and 2)
 //   PairPos         check_pair_glyphs (format 1), check_pair_classes (format 2)
@@ -42,6 +42,12 @@ static bool value_record_size(uint32_t format, uint32_t *bytes)
         fields += f & 1;
     *bytes = 2 * fields;
     return true;
+}
+
+// The value formats of a PairPos subtable at p and their records' sizes.
+static bool pair_value_sizes(const unsigned char *p, uint32_t *first, uint32_t *second)
+{
+    return value_record_size(rd16(p + 4), first) && value_record_size(rd16(p + 6), second);
 }
 
 // --- Coverage ------------------------------------------------------------
@@ -109,7 +115,7 @@ static bool check_pair_glyphs(gpos_walk *w, uint32_t at, int64_t largest_index)
         return false;
     const unsigned char *p = w->t + at;
     uint32_t first_size, second_size;
-    if (!value_record_size(rd16(p + 4), &first_size) || !value_record_size(rd16(p + 6), &second_size))
+    if (!pair_value_sizes(p, &first_size, &second_size))
         return false;
     uint64_t record = 2ull + first_size + second_size;
     uint32_t sets = rd16(p + 8);
@@ -134,7 +140,7 @@ static bool check_pair_classes(const gpos_walk *w, uint32_t at)
         return false;
     const unsigned char *p = w->t + at;
     uint32_t first_size, second_size;
-    if (!value_record_size(rd16(p + 4), &first_size) || !value_record_size(rd16(p + 6), &second_size))
+    if (!pair_value_sizes(p, &first_size, &second_size))
         return false;
     if (!check_class_def(w, at + rd16(p + 8)) || !check_class_def(w, at + rd16(p + 10)))
         return false;
