@@ -93,22 +93,22 @@ font_glyph glyph(unsigned int code)
     return font_glyph{code, 7, 8, 9, 10};
 }
 
-// The cache is process-wide and its marking counter runs from program start,
-// so its life is one scenario in order.
+// A cache's marking counter runs from its creation, so its life is one
+// scenario in order.
 TEST(GlyphCache, SlotsMarksAndClearing)
 {
-    cache_init();
-    EXPECT_EQ(cache_get(), 0u);
+    glyph_cache *c = cache_init();
+    EXPECT_EQ(cache_get(c), 0u);
     for (unsigned int code : {0u, 65u, 1000u, 0x10FFFFu})
-        EXPECT_EQ(cache_search(code), nullptr) << code;
+        EXPECT_EQ(cache_search(c, code), nullptr) << code;
 
     // Ten new code points without a hit take slots 0 to 9 in order.
     const font_glyph *slot[10];
     for (unsigned int i = 0; i < 10; i++) {
-        unsigned int n = cache_get();
+        unsigned int n = cache_get(c);
         EXPECT_EQ(n, i);
         font_glyph g = glyph(1000 + i);
-        slot[i] = cache_insert(&g, n);
+        slot[i] = cache_insert(c, &g, n);
         ASSERT_NE(slot[i], nullptr);
         EXPECT_EQ(slot[i]->codepoint, 1000 + i);
         EXPECT_EQ(slot[i]->h, 10u);
@@ -116,38 +116,95 @@ TEST(GlyphCache, SlotsMarksAndClearing)
     EXPECT_EQ(slot[1] - slot[0], 1);
 
     font_glyph g = glyph(77);
-    EXPECT_EQ(cache_insert(&g, 3), nullptr);  // marked: refused, nothing counted
-    EXPECT_EQ(cache_search(1003), slot[3]);  // 11 markings so far
-    EXPECT_EQ(cache_insert(&g, 512), nullptr);
-    EXPECT_EQ(cache_insert(&g, 0xFFFFFFFFu), nullptr);
+    EXPECT_EQ(cache_insert(c, &g, 3), nullptr);  // marked: refused, nothing counted
+    EXPECT_EQ(cache_search(c, 1003), slot[3]);  // 11 markings so far
+    EXPECT_EQ(cache_insert(c, &g, 512), nullptr);
+    EXPECT_EQ(cache_insert(c, &g, 0xFFFFFFFFu), nullptr);
 
-    EXPECT_EQ(cache_search(1005), slot[5]);  // 12
+    EXPECT_EQ(cache_search(c, 1005), slot[5]);  // 12
     // A known code point inserted into another slot moves there (13).
     g = glyph(1002);
-    unsigned int moved = cache_get();
+    unsigned int moved = cache_get(c);
     EXPECT_EQ(moved, 10u);
-    const font_glyph *now = cache_insert(&g, moved);
-    EXPECT_EQ(cache_search(1002), now);  // 14
+    const font_glyph *now = cache_insert(c, &g, moved);
+    EXPECT_EQ(cache_search(c, 1002), now);  // 14
 
     // Markings 15 to 255, then the 256th clears every mark first.
     for (int m = 15; m <= 255; m++)
-        ASSERT_EQ(cache_search(1009), slot[9]);
-    EXPECT_EQ(cache_get(), 11u);
-    EXPECT_EQ(cache_search(1004), slot[4]);  // the 256th marking
-    EXPECT_EQ(cache_get(), 0u);
+        ASSERT_EQ(cache_search(c, 1009), slot[9]);
+    EXPECT_EQ(cache_get(c), 11u);
+    EXPECT_EQ(cache_search(c, 1004), slot[4]);  // the 256th marking
+    EXPECT_EQ(cache_get(c), 0u);
     g = glyph(1004);
-    EXPECT_EQ(cache_insert(&g, 4), nullptr);  // the only marked slot
+    EXPECT_EQ(cache_insert(c, &g, 4), nullptr);  // the only marked slot
     for (unsigned int x : {0u, 9u, 10u, 511u}) {
         g = glyph(5000 + x);
-        EXPECT_NE(cache_insert(&g, x), nullptr) << x;  // were unmarked
+        EXPECT_NE(cache_insert(c, &g, x), nullptr) << x;  // were unmarked
     }
     // Slot 0 went to 5000: the code point that held it is gone.
-    EXPECT_EQ(cache_search(1000), nullptr);
-    EXPECT_EQ(cache_search(5000), slot[0]);
-    EXPECT_EQ(cache_search(5511)->u, 7u);
+    EXPECT_EQ(cache_search(c, 1000), nullptr);
+    EXPECT_EQ(cache_search(c, 5000), slot[0]);
+    EXPECT_EQ(cache_search(c, 5511)->u, 7u);
 
-    cache_destroy();
+    cache_destroy(c);
     EXPECT_EQ(slot[4]->codepoint, 1004u);  // records outlive the map
+}
+
+// Two caches at once share nothing: slots, marks, counters and maps are
+// each their own.
+TEST(GlyphCache, CachesInUseAtOnceAreIndependent)
+{
+    glyph_cache *a = cache_init();
+    glyph_cache *b = cache_init();
+    font_glyph g = glyph(65);
+    unsigned int slot_a = cache_get(a);
+    const font_glyph *in_a = cache_insert(a, &g, slot_a);
+    ASSERT_NE(in_a, nullptr);
+    EXPECT_EQ(cache_search(b, 65), nullptr);
+    g = glyph(66);
+    const font_glyph *in_b = cache_insert(b, &g, cache_get(b));
+    ASSERT_NE(in_b, nullptr);
+    EXPECT_NE(in_a, in_b);
+    EXPECT_EQ(in_a->codepoint, 65u);
+    EXPECT_EQ(cache_search(a, 66), nullptr);
+    // 256 markings in b clear b's marks at least once, never a's.
+    for (int m = 0; m < 256; m++)
+        ASSERT_EQ(cache_search(b, 66), in_b);
+    EXPECT_NE(cache_get(a), slot_a);
+    g = glyph(67);
+    EXPECT_EQ(cache_insert(a, &g, slot_a), nullptr);  // still marked
+    cache_destroy(b);
+    EXPECT_EQ(cache_search(a, 65), in_a);
+    EXPECT_EQ(in_b->codepoint, 66u);  // records outlive their cache
+    cache_destroy(a);
+    EXPECT_EQ(in_a->codepoint, 65u);
+}
+
+// CTest runs each test in a process of its own: the first cache of a
+// process starts cleared, with its counter at 0, as the static one did.
+// One cache after another continues the last one's slots, marks and
+// counter, as a single process-wide cache would, with a new empty map.
+TEST(GlyphCache, NextCacheCarriesOverSlotsMarksAndCounter)
+{
+    glyph_cache *first = cache_init();
+    font_glyph g = glyph(1000);
+    const font_glyph *kept = cache_insert(first, &g, 0);
+    for (int m = 2; m <= 255; m++)
+        ASSERT_EQ(cache_search(first, 1000), kept);
+    cache_destroy(first);
+
+    glyph_cache *next = cache_init();
+    EXPECT_EQ(cache_search(next, 1000), nullptr);  // the map is new
+    EXPECT_EQ(cache_get(next), 1u);                // slot 0 is still marked
+    EXPECT_EQ(kept->codepoint, 1000u);
+    g = glyph(2000);
+    // The 256th marking since the first cache began clears the marks first.
+    const font_glyph *now = cache_insert(next, &g, 1);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now, kept + 1);  // the same slot table
+    EXPECT_EQ(cache_get(next), 0u);
+    cache_destroy(next);
+    cache_destroy(nullptr);
 }
 
 }  // namespace

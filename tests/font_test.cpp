@@ -61,11 +61,13 @@ TEST(FontLoad, RefusesMissingArgumentsAndNonFonts)
     for (size_t i = 0; i < sizeof *at; i++)
         ASSERT_EQ(((unsigned char *)at)[i], 0xA5) << "byte " << i << " changed";
 
+    free(at);
+
+    at = font_init();
     std::string zeros = write_file("zeros", std::vector<unsigned char>(1024, 0));
     EXPECT_EQ(font_load(at, zeros.c_str()), -1);
     EXPECT_EQ(at->file_size, 1024);  // the file stays loaded in the record
-    free(at->file);
-    free(at);
+    EXPECT_EQ(font_free(at), 0);
     unlink(zeros.c_str());
 }
 

@@ -17,7 +17,7 @@ const size_t texel_buffer_bytes = 1572864;
 // What a run of requests leaves behind.
 struct outcome {
     std::vector<unsigned char> texels;
-    std::vector<const font_glyph *> pointers;
+    std::vector<ptrdiff_t> pointers;  // from the cache's slot table, null as -1
     std::vector<font_glyph> records;
     int last_idx, last_w, last_h, last_y;
 };
@@ -25,7 +25,16 @@ struct outcome {
 void capture(const font_atlas *at, const std::vector<const font_glyph *> &got, outcome *o)
 {
     o->texels.assign(at->atlas, at->atlas + texel_buffer_bytes);
-    o->pointers = got;
+    // Slot tables lie elsewhere in each process: the pointers are compared
+    // as places in the table, whose start the first record gives (slot n is
+    // the tile at column 32 n % 8192, row 32 (32 n / 8192)).
+    const font_glyph *table = nullptr;
+    for (const font_glyph *g : got)
+        if (g && !table)
+            table = g - (g->u / 32 + 256 * (g->v / 32));
+    o->pointers.clear();
+    for (const font_glyph *g : got)
+        o->pointers.push_back(g ? g - table : -1);
     o->records.clear();
     for (const font_glyph *g : got)
         o->records.push_back(g ? *g : font_glyph{});
@@ -69,7 +78,8 @@ font_atlas *loaded(const char *path)
 }
 
 // The one-by-one requests run in a child process that starts from the same
-// cache state (the cache is process-wide), and send back what they left.
+// cache state (a new atlas continues the marks of the one freed before it),
+// and send back what they left.
 void one_by_one_in_child(const char *path, const std::vector<unsigned int> &list, outcome *o)
 {
     int fds[2];
@@ -86,7 +96,7 @@ void one_by_one_in_child(const char *path, const std::vector<unsigned int> &list
         capture(at, got, &mine);
         FILE *f = fdopen(fds[1], "wb");
         fwrite(mine.texels.data(), 1, mine.texels.size(), f);
-        fwrite(mine.pointers.data(), sizeof(void *), mine.pointers.size(), f);
+        fwrite(mine.pointers.data(), sizeof(ptrdiff_t), mine.pointers.size(), f);
         fwrite(mine.records.data(), sizeof(font_glyph), mine.records.size(), f);
         int last[4] = {mine.last_idx, mine.last_w, mine.last_h, mine.last_y};
         fwrite(last, sizeof last, 1, f);
@@ -99,7 +109,7 @@ void one_by_one_in_child(const char *path, const std::vector<unsigned int> &list
     o->pointers.resize(list.size());
     o->records.resize(list.size());
     ASSERT_EQ(fread(o->texels.data(), 1, o->texels.size(), f), o->texels.size());
-    ASSERT_EQ(fread(o->pointers.data(), sizeof(void *), list.size(), f), list.size());
+    ASSERT_EQ(fread(o->pointers.data(), sizeof(ptrdiff_t), list.size(), f), list.size());
     ASSERT_EQ(fread(o->records.data(), sizeof(font_glyph), list.size(), f), list.size());
     int last[4];
     ASSERT_EQ(fread(last, sizeof last, 1, f), 1u);

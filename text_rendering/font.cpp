@@ -34,12 +34,12 @@ static void _efree(void *x, void *_)
 
 font_atlas *font_init(void)
 {
-    return (font_atlas *)emalloc(sizeof(font_atlas));
+    return (font_atlas *)ecalloc(1, sizeof(font_atlas));
 }
 
 int font_load(font_atlas *atlas, const char *path)
 {
-    if (!atlas || !path)
+    if (!atlas || !path || font_is_loaded(atlas))
         return -1;
     unsigned char *file;
     int size;
@@ -49,6 +49,7 @@ int font_load(font_atlas *atlas, const char *path)
 
 int font_load_bytes(font_atlas *atlas, unsigned char *file, int32_t size)
 {
+    efree(atlas->file);
     atlas->file = file;
     atlas->file_size = size;
     // The reader trusts every offset in the file: check them all first.
@@ -60,12 +61,54 @@ int font_load_bytes(font_atlas *atlas, unsigned char *file, int32_t size)
     atlas->width = atlas_width;
     atlas->height = atlas_width;
     atlas->priv.ctx = (msdf_AllocCtx){_emalloc, _efree, NULL};
-    cache_init();
+    atlas->cache = cache_init();
     return 0;
+}
+
+// The new loads answer a refusal by leaving the atlas as font_init made it.
+static int answer_refusal(font_atlas *atlas)
+{
+    efree(atlas->file);
+    memset(atlas, 0, sizeof *atlas);
+    return FONT_ERROR_NOT_A_FONT;
+}
+
+int font_load_file(font_atlas *atlas, const char *path)
+{
+    if (!atlas || !path)
+        return FONT_ERROR_ARGUMENT;
+    if (font_is_loaded(atlas))
+        return FONT_ERROR_LOADED;
+    unsigned char *file;
+    int size;
+    switch (read_file(path, &file, &size)) {
+    case file_ok: break;
+    case file_not_opened: return FONT_ERROR_OPEN;
+    case file_is_folder: return FONT_ERROR_FOLDER;
+    default: return FONT_ERROR_READ;
+    }
+    return font_load_bytes(atlas, file, size) == 0 ? FONT_OK : answer_refusal(atlas);
+}
+
+int font_load_memory(font_atlas *atlas, const void *bytes, size_t size)
+{
+    if (!atlas || !bytes)
+        return FONT_ERROR_ARGUMENT;
+    if (font_is_loaded(atlas))
+        return FONT_ERROR_LOADED;
+    // Lengths are 32-bit signed, as for a file; the checks refuse anything
+    // near that size anyway.
+    if (size > INT32_MAX)
+        return FONT_ERROR_NOT_A_FONT;
+    unsigned char *file = (unsigned char *)emalloc(size ? size : 1);
+    memcpy(file, bytes, size);
+    return font_load_bytes(atlas, file, (int32_t)size) == 0 ? FONT_OK : answer_refusal(atlas);
 }
 
 void font_dump(const font_atlas *atlas, const char *path)
 {
+    if (!font_is_loaded(atlas) || !path)
+        return;
     // The image is taller than the atlas: copy the rows that exist and leave
     // the rest black rather than read past the buffer.
     size_t row_bytes = (size_t)dump_side * texel_bytes;
@@ -78,9 +121,12 @@ void font_dump(const font_atlas *atlas, const char *path)
 
 int font_free(font_atlas *atlas)
 {
+    if (!atlas)
+        return 0;
+    glyph_cache *cache = atlas->cache;
     efree(atlas->atlas);
     efree(atlas->file);
     efree(atlas);
-    cache_destroy();
+    cache_destroy(cache);
     return 0;
 }

@@ -9,10 +9,23 @@
 //   font_free(at);                                // last
 //
 // The atlas is 8192 texels wide and 64 rows high: two rows of 256 tiles of
-// 32 x 32 RGB texels, one tile per glyph cache slot. One atlas at a time may
-// be loaded: the glyph cache behind it is process-wide. Not thread-safe.
-// Running out of memory or failing to read the font file ends the program
-// with status 1 and a message on standard error.
+// 32 x 32 RGB texels, one tile per slot of the atlas's own glyph cache.
+//
+// Several atlases (a regular, a bold and an icon font, say) may be loaded at
+// once and loaded and freed in any order; each holds its own font, texels
+// and glyph cache. One atlas is used by one thread at a time; different
+// atlases may be used on different threads at the same time. A text layout
+// that falls back from font to font takes an ordered list of atlases and
+// draws each code point from the first whose font maps it.
+//
+// States: an atlas from font_init is unloaded until a load succeeds. Every
+// entry point accepts an unloaded atlas, and a null one, and gives its empty
+// answer: null, 0, nothing written. font_free accepts every state.
+//
+// Failures: font_load ends the program with status 1 and a message on
+// standard error when the font file cannot be opened or read;
+// font_load_file and font_load_memory return an error code instead.
+// Running out of memory ends the program the same way, from every call.
 #ifndef FONT_H
 #define FONT_H
 
@@ -36,20 +49,28 @@ typedef struct font_glyph {
 
 typedef struct font_atlas font_atlas;
 
-// A new, unloaded atlas; never null.
+// A new, unloaded atlas, every field cleared; never null.
 font_atlas *font_init(void);
 // Reads the font file at path and sets up the atlas: 0 on success, -1 when
-// atlas or path is null or the file is not a font that can be read.
+// atlas or path is null, the atlas is loaded already (it is left as it
+// was) or the file is not a font that can be read safely. A file that
+// cannot be opened or read ends the program (see font_load_file). After -1
+// for a file that is not a font, the file stays held by the atlas until
+// font_free or the next load; the atlas may be loaded again.
 int font_load(font_atlas *atlas, const char *path);
 // The placement of code's glyph, generated on first request and answered
-// from the cache afterwards; null when the cache refuses the slot.
+// from the cache afterwards; null when the cache refuses the slot, or for
+// an unloaded atlas.
 const font_glyph *font_get_glyph_texture(font_atlas *atlas, unsigned int code);
 // Writes the top-left 128 x 128 texels of the atlas as an RGB PNG. Rows 64
 // to 127 lie below the atlas's 64 rows and are written black. A failed
-// write is not reported.
+// write is not reported; an unloaded atlas or a null path writes nothing.
 void font_dump(const font_atlas *atlas, const char *path);
-// Releases the atlas, its font and the glyph cache; returns 0. Records
-// handed out stay readable.
+// Releases the atlas in any state, its font and its glyph cache; returns 0,
+// for a null atlas too. Records handed out stay readable for the life of
+// the process (a later atlas may reuse their memory). The pointer is
+// invalid afterwards: a second font_free of it is a double free, undefined
+// as free() twice is.
 int font_free(font_atlas *atlas);
 
 // Requests codes[0] to codes[count - 1] in order, as many calls of
@@ -57,13 +78,17 @@ int font_free(font_atlas *atlas);
 // (records may be null). The fields of glyphs not in the cache are generated
 // first on up to `threads` threads (0: one per core); conversion and
 // placement then run in list order on the calling thread, so the atlas, the
-// cache and the records are exactly those of the one-by-one requests.
+// cache and the records are exactly those of the one-by-one requests. An
+// unloaded atlas or null codes generate nothing; records, when given, are
+// all null then.
 void font_warm_up(font_atlas *atlas, const unsigned int *codes, size_t count, unsigned int threads,
                   const font_glyph **records);
 
 // --- Read access, for drawing text from the atlas -------------------------
-// All three need a loaded atlas. Positions are in pixels of the atlas's
-// 32-pixel size, y up, relative to the glyph origin on the baseline.
+// An unloaded atlas has no texels (null, width 0), offset (0, 0) and
+// advance 0; a null output pointer is not written. Positions are in pixels
+// of the atlas's 32-pixel size, y up, relative to the glyph origin on the
+// baseline.
 
 // The texel buffer: RGB bytes, *width texels per row (8192), 64 rows, the
 // tile of a glyph record g at column g->u, row g->v. Valid until font_free;
@@ -213,6 +238,29 @@ int font_measure(const font_atlas *atlas, const char *text, size_t length, float
 
 // Distinct code points one font_layout call is sure to place: 128.
 size_t font_layout_glyph_limit(void);
+
+// --- Loading without ending the program -----------------------------------
+// Both loads go through font_load's checks and return FONT_OK or one of the
+// codes below. A refused load leaves the atlas as font_init made it, holding
+// nothing; it may be loaded again. Only running out of memory still ends
+// the program.
+enum {
+    FONT_OK = 0,
+    FONT_ERROR_ARGUMENT = -1,    // null atlas, path or bytes
+    FONT_ERROR_NOT_A_FONT = -2,  // refused by the checks or the reader
+    FONT_ERROR_OPEN = -3,        // the file cannot be opened (errno says why)
+    FONT_ERROR_FOLDER = -4,      // the path names a folder
+    FONT_ERROR_READ = -5,        // not a regular file, no length, or a short read
+    FONT_ERROR_LOADED = -6,      // the atlas holds a font already; left as it was
+};
+
+// font_load of the file at path, answering every failure with its code.
+// A FIFO or a device is refused without being waited on.
+int font_load_file(font_atlas *atlas, const char *path);
+// Loads the font from size bytes at bytes. The atlas copies them: the
+// caller keeps ownership and may release them as soon as this returns.
+// A size of more than 2^31 - 1 bytes is not a font.
+int font_load_memory(font_atlas *atlas, const void *bytes, size_t size);
 
 #ifdef __cplusplus
 }

@@ -10,8 +10,10 @@
 
 const unsigned char *font_texels(const font_atlas *atlas, uint32_t *width)
 {
-    *width = atlas->width;
-    return atlas->atlas;
+    bool loaded = font_is_loaded(atlas);
+    if (width)
+        *width = loaded ? atlas->width : 0;
+    return loaded ? atlas->atlas : NULL;
 }
 
 // The tile holds the top rows of the generator's bitmap, so its top row is
@@ -21,18 +23,29 @@ const unsigned char *font_texels(const font_atlas *atlas, uint32_t *width)
 // from, is placed as a zero box, the way it is generated: empty.
 void font_glyph_offset(const font_atlas *atlas, unsigned int code, int32_t *x, int32_t *y)
 {
+    if (!font_is_loaded(atlas)) {
+        if (x)
+            *x = 0;
+        if (y)
+            *y = 0;
+        return;
+    }
     const stbtt_fontinfo *font = &atlas->priv.stb;
     int idx = font_glyph_index(atlas, code);
     int ix0 = 0, iy0 = 0, ix1 = 0, iy1 = 0;
     if (idx == font_glyph_refused || !stbtt_GetGlyphBox(font, idx, &ix0, &iy0, &ix1, &iy1))
         ix0 = iy0 = ix1 = iy1 = 0;
     msdf_Geometry g = msdf_glyphGeometry(ix0, iy0, ix1, iy1, glyph_border, atlas->priv.scale);
-    *x = g.translateX;
-    *y = g.translateY + g.h - 1;
+    if (x)
+        *x = g.translateX;
+    if (y)
+        *y = g.translateY + g.h - 1;
 }
 
 float font_glyph_advance(const font_atlas *atlas, unsigned int code)
 {
+    if (!font_is_loaded(atlas))
+        return 0.0f;
     const stbtt_fontinfo *font = &atlas->priv.stb;
     int idx = font_glyph_index(atlas, code);
     if (idx == font_glyph_refused)

@@ -43,19 +43,21 @@ const font_glyph *font_place(font_atlas *atlas, unsigned int code, int generated
         atlas->priv.msdf.width = 0;
         atlas->priv.msdf.height = 0;
     }
-    unsigned int n = cache_get();
+    unsigned int n = cache_get(atlas->cache);
     uint32_t ox = (glyph_w * n) % atlas->width;
     uint32_t oy = glyph_h * ((glyph_w * n) / atlas->width);
     int32_t w = 0, h = 0;
     if (n < cache_slots)
         write_tile(atlas, ox, oy, &w, &h);
     font_glyph g = {code, ox, oy, (uint32_t)w, (uint32_t)h};
-    return cache_insert(&g, n);
+    return cache_insert(atlas->cache, &g, n);
 }
 
 const font_glyph *font_get_glyph_texture(font_atlas *atlas, unsigned int code)
 {
-    const font_glyph *hit = cache_search(code);
+    if (!font_is_loaded(atlas))
+        return NULL;
+    const font_glyph *hit = cache_search(atlas->cache, code);
     if (hit)
         return hit;
     int generated = font_generate(atlas, code, &atlas->priv.msdf);

@@ -34,11 +34,21 @@ struct font_atlas {
     int32_t file_size;
     unsigned char *file;    // the whole font file, owned
     font_check_info check;  // where the reader's tables lie, for glyph checks
+    glyph_cache *cache;     // this atlas's glyph cache; null until loaded
 };
 
-// font_load after the file is read: the atlas takes file over (font_free
-// releases it with efree) and is set up over its size bytes; 0 or -1 as
-// font_load.
+// Whether atlas is a loaded atlas: every entry point gives its empty answer
+// otherwise (a null atlas included).
+static inline bool font_is_loaded(const font_atlas *atlas)
+{
+    return atlas && atlas->cache;
+}
+
+// Every load ends here once the file is in memory: the atlas takes file
+// over (font_free releases it with efree), releasing a file kept by an
+// earlier refused load, and is set up over its size bytes; 0 or -1 as
+// font_load. A refused file stays in the record, as with font_load. The
+// atlas must not be loaded.
 int font_load_bytes(font_atlas *atlas, unsigned char *file, int32_t size);
 
 // Glyph lookup for every path that hands a glyph to the reader (requests,

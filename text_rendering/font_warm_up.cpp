@@ -36,12 +36,12 @@ struct field_job {
 };
 
 // The distinct code points of the list that the cache does not hold now.
-std::vector<field_job> jobs_for(const unsigned int *codes, size_t count,
+std::vector<field_job> jobs_for(const font_atlas *atlas, const unsigned int *codes, size_t count,
                                 std::unordered_map<unsigned int, size_t> *job_of)
 {
     std::vector<field_job> jobs;
     for (size_t i = 0; i < count; i++) {
-        if (job_of->count(codes[i]) || cache_peek(codes[i]))
+        if (job_of->count(codes[i]) || cache_peek(atlas->cache, codes[i]))
             continue;
         (*job_of)[codes[i]] = jobs.size();
         jobs.push_back(field_job{codes[i], 0.0, 0, false, msdf_Result{}});
@@ -146,7 +146,7 @@ void place(warm_up_run *run, size_t i)
 {
     font_atlas *atlas = run->atlas;
     unsigned int code = run->codes[i];
-    const font_glyph *g = cache_search(code);
+    const font_glyph *g = cache_search(atlas->cache, code);
     if (!g) {
         auto job = run->job_of.find(code);
         if (job != run->job_of.end()) {
@@ -229,12 +229,17 @@ unsigned int thread_count(unsigned int asked, size_t jobs)
 void font_warm_up(font_atlas *atlas, const unsigned int *codes, size_t count, unsigned int threads,
                   const font_glyph **records)
 {
+    if (!font_is_loaded(atlas) || !codes) {
+        for (size_t i = 0; records && i < count; i++)
+            records[i] = NULL;
+        return;
+    }
     warm_up_run run;
     run.atlas = atlas;
     run.codes = codes;
     run.count = count;
     run.records = records;
-    run.jobs = jobs_for(codes, count, &run.job_of);
+    run.jobs = jobs_for(atlas, codes, count, &run.job_of);
     run.threads = thread_count(threads, run.jobs.size());
 
     std::vector<std::thread> workers;

@@ -4,36 +4,47 @@
 // run requests fewer code points than there are slots, so nothing is evicted.
 #include "cache.h"
 
-static font_glyph slots[cache_slots];
-static unsigned int used;
+struct glyph_cache {
+    font_glyph slots[cache_slots];
+    unsigned int used;
+};
 
-void cache_init(void)
+static glyph_cache the_cache;
+
+glyph_cache *cache_init(void)
 {
-    used = 0;
+    the_cache.used = 0;
+    return &the_cache;
 }
 
-void cache_destroy(void)
+void cache_destroy(glyph_cache *c)
 {
-    used = 0;
+    if (c)
+        c->used = 0;
 }
 
-const font_glyph *cache_search(unsigned int code)
+const font_glyph *cache_search(glyph_cache *c, unsigned int code)
 {
-    for (unsigned int i = 0; i < used; i++)
-        if (slots[i].codepoint == code)
-            return &slots[i];
+    for (unsigned int i = 0; i < c->used; i++)
+        if (c->slots[i].codepoint == code)
+            return &c->slots[i];
     return 0;
 }
 
-unsigned int cache_get(void)
+const font_glyph *cache_peek(const glyph_cache *c, unsigned int code)
 {
-    return used;
+    return cache_search((glyph_cache *)c, code);
 }
 
-const font_glyph *cache_insert(const font_glyph *g, unsigned int x)
+unsigned int cache_get(const glyph_cache *c)
 {
-    if (x != used || x >= cache_slots)
+    return c->used;
+}
+
+const font_glyph *cache_insert(glyph_cache *c, const font_glyph *g, unsigned int x)
+{
+    if (x != c->used || x >= cache_slots)
         return 0;
-    slots[used++] = *g;
-    return &slots[x];
+    c->slots[c->used++] = *g;
+    return &c->slots[x];
 }
