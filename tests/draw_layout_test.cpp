@@ -12,6 +12,7 @@
 
 #include "cache.h"
 #include "font.h"
+#include "font_private.h"
 #include "temp_folder.h"
 
 namespace {
@@ -48,9 +49,9 @@ laid_out lay_out(font_atlas *at, const std::string &text, float height, float x 
 
 // The tile of q holds q's glyph: the cache maps its code point to that tile
 // (looked at without marking), at the texel rectangle's corner.
-void expect_tile_holds(const font_quad &q)
+void expect_tile_holds(const font_atlas *at, const font_quad &q)
 {
-    const font_glyph *g = cache_peek(q.codepoint);
+    const font_glyph *g = cache_peek(at->cache, q.codepoint);
     ASSERT_NE(g, nullptr) << q.codepoint;
     EXPECT_EQ(g->u / 32 + 256 * (g->v / 32), q.tile) << q.codepoint;
     EXPECT_EQ(q.tx0, (float)g->u + 0.5f);
@@ -81,7 +82,7 @@ TEST_P(EachFont, QuadsSitAtKernedPens)
             if (text[i] != ' ') {
                 const font_quad &quad = r.quads[q++];
                 EXPECT_EQ(quad.codepoint, (uint32_t)text[i]);
-                expect_tile_holds(quad);
+                expect_tile_holds(f.atlas, quad);
                 int32_t ox, oy;
                 font_glyph_offset(f.atlas, quad.codepoint, &ox, &oy);
                 float pen = x + (float)pen_units * scale;
@@ -253,17 +254,17 @@ void wait_for_clearing(font_atlas *at, unsigned zero, unsigned held)
     font_get_glyph_texture(at, zero);
     for (int i = 0; i < 257; i++) {
         font_get_glyph_texture(at, held);
-        if (cache_get() == 0)
+        if (cache_get(at->cache) == 0)
             return;
     }
     ADD_FAILURE() << "no clearing in 257 markings";
 }
 
 // The code point whose glyph is in slot 0, among those requested.
-unsigned in_slot_zero(const std::vector<unsigned> &requested)
+unsigned in_slot_zero(const font_atlas *at, const std::vector<unsigned> &requested)
 {
     for (unsigned c : requested) {
-        const font_glyph *g = cache_peek(c);
+        const font_glyph *g = cache_peek(at->cache, c);
         if (g && g->u == 0 && g->v == 0)
             return c;
     }
@@ -291,7 +292,7 @@ int lay_out_with_clearing_at(atlas_fixture *f, size_t n, int clearing, unsigned 
         requested->push_back(*next_new);
         append_utf8(&text, (*next_new)++);
     }
-    wait_for_clearing(at, in_slot_zero(*requested), 0x22);
+    wait_for_clearing(at, in_slot_zero(at, *requested), 0x22);
     for (int i = 0; i < 256 - clearing; i++)
         font_get_glyph_texture(at, 0x22);
     laid_out r = lay_out(at, text, 32.0f);
@@ -299,7 +300,7 @@ int lay_out_with_clearing_at(atlas_fixture *f, size_t n, int clearing, unsigned 
     if (r.status == 0) {
         EXPECT_EQ(r.quads.size(), n);
         for (const font_quad &q : r.quads)
-            expect_tile_holds(q);
+            expect_tile_holds(at, q);
     }
     return r.status;
 }
