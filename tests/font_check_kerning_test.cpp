@@ -152,36 +152,65 @@ bool table_span(const std::vector<unsigned char> &font, const char *tag, size_t 
     return false;
 }
 
+// The font with its table tag copied to the end of the file and the
+// directory pointing there, so that past the table is past the file.
+std::vector<unsigned char> table_moved_to_end(std::vector<unsigned char> font, const char *tag)
+{
+    size_t off = 0, len = 0;
+    if (!table_span(font, tag, &off, &len))
+        return {};
+    size_t n = (size_t)font[4] << 8 | font[5], moved = font.size();
+    std::vector<unsigned char> table(font.begin() + off, font.begin() + off + len);
+    font.insert(font.end(), table.begin(), table.end());
+    for (size_t i = 0; i < n; i++) {
+        unsigned char *rec = font.data() + 12 + 16 * i;
+        if (std::string((const char *)rec, 4) == tag)
+            for (int b = 0; b < 4; b++)
+                rec[8 + b] = (unsigned char)(moved >> (24 - 8 * b));
+    }
+    return font;
+}
+
 // Every byte of each intact kerning table set to other values, one at a
 // time: whenever the checks still allow kerning, every kerning call of the
-// reader on glyphs 0 to 4 and the largest index stays inside the copy, which
-// is exactly as long as the file. Both answers must occur.
+// reader on a few glyphs, the largest index among them, stays inside the
+// copy, which is exactly as long as the file and ends with the table. Both
+// answers must occur. In the installed fonts' large tables, past their first
+// kilobyte (headers, lookup lists, the first subtables), every 13th byte.
 TEST(FontCheckKerning, EveryChangedByteIsRefusedOrReadInside)
 {
     const struct {
-        const char *file, *tag;
-    } tables[] = {{"kern-pairs.ttf", "kern"}, {"gpos-pair-glyphs.ttf", "GPOS"}, {"gpos-pair-classes.ttf", "GPOS"}};
-    const int glyphs[] = {0, 1, 2, 3, 4, 0xFFFF};
+        std::string file;
+        const char *tag;
+    } tables[] = {{fixtures + "kern-pairs.ttf", "kern"},      {fixtures + "gpos-pair-glyphs.ttf", "GPOS"},
+                  {fixtures + "gpos-pair-classes.ttf", "GPOS"}, {DEJAVU_SANS, "GPOS"},
+                  {DEJAVU_SANS, "kern"},                        {FREESANS_OTF, "GPOS"}};
     for (const auto &t : tables) {
-        SCOPED_TRACE(t.file);
-        const std::vector<unsigned char> font = read_file(fixtures + t.file);
+        SCOPED_TRACE(t.file + " " + t.tag);
+        std::vector<unsigned char> font = table_moved_to_end(read_file(t.file), t.tag);
         size_t off = 0, len = 0;
         ASSERT_TRUE(table_span(font, t.tag, &off, &len));
+        ASSERT_EQ(off + len, font.size());
+        stbtt_fontinfo intact;
+        ASSERT_TRUE(stbtt_InitFont(&intact, font.data(), 0));
+        std::vector<int> glyphs = {0, 1, 2, 3, 4, 0xFFFF};
+        for (char c : std::string("AVTo"))
+            glyphs.push_back(stbtt_FindGlyphIndex(&intact, c));
         int refused = 0, allowed = 0;
-        for (size_t at = off; at < off + len; at++) {
-            const unsigned char values[] = {0x00, 0xFF, (unsigned char)(font[at] ^ 0x80), (unsigned char)(font[at] + 1)};
+        for (size_t at = off; at < off + len; at += at - off < 1024 ? 1 : 13) {
+            const unsigned char was = font[at];
+            const unsigned char values[] = {0x00, 0xFF, (unsigned char)(was ^ 0x80), (unsigned char)(was + 1)};
             for (unsigned char v : values) {
-                std::vector<unsigned char> copy = font;
-                copy[at] = v;
+                font[at] = v;
                 font_check_info fc;
-                ASSERT_TRUE(font_check_file(&fc, copy.data(), (int32_t)copy.size()));
+                ASSERT_TRUE(font_check_file(&fc, font.data(), (int32_t)font.size()));
                 if (!fc.kerning_safe) {
                     refused++;
                     continue;
                 }
                 allowed++;
                 stbtt_fontinfo stb;
-                ASSERT_TRUE(stbtt_InitFont(&stb, copy.data(), 0));
+                ASSERT_TRUE(stbtt_InitFont(&stb, font.data(), 0));
                 volatile int sum = 0;
                 for (int left : glyphs)
                     for (int right : glyphs)
@@ -189,6 +218,7 @@ TEST(FontCheckKerning, EveryChangedByteIsRefusedOrReadInside)
                 stbtt_kerningentry entries[4];
                 sum = sum + stbtt_GetKerningTableLength(&stb) + stbtt_GetKerningTable(&stb, entries, 4);
             }
+            font[at] = was;
         }
         EXPECT_GT(refused, 0);
         EXPECT_GT(allowed, 0);
