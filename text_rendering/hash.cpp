@@ -1,7 +1,6 @@
 #include "hash.h"
 
 #include <stddef.h>
-#include <string.h>
 
 #include "util.h"
 
@@ -47,10 +46,12 @@ hm_ref *hm_create(unsigned int size)
         return NULL;
     uint32_t buckets = (uint32_t)1 << leading_zeros32(size);
     size_t bytes = sizeof(hm_ref) + (size_t)buckets * sizeof(hm_entry);
-    hm_ref *hm = (hm_ref *)emalloc(bytes);
+    // Cleared by the system: a block this large is mapped fresh, and its
+    // pages cost nothing until a probe touches them. Clearing it here would
+    // touch all 64 MiB of the cache's map.
+    hm_ref *hm = (hm_ref *)ecalloc(1, bytes);
     hm->items = 0;
     hm->size = buckets;
-    memset(hm->bucket, 0, (size_t)buckets * sizeof(hm_entry));
     return hm;
 }
 
