@@ -16,8 +16,9 @@
 //   if (font_check_glyph(&fc, idx)) ...                   // box, shape, metrics
 //
 // The file check is one pass over the table directory, the cmap subtable
-// that the reader uses, loca, and the CFF structure; it does not look at
-// outlines (about 13 us for DejaVu Sans, 6,253 glyphs). The glyph check
+// that the reader uses, loca, the CFF structure and the kerning tables; it
+// does not look at outlines (7 to 13 us for DejaVu Sans, 6,253 glyphs, of
+// which the kerning tables take about 0.5 us). The glyph check
 // walks one glyph's outline data (its components, its charstring and the
 // subroutines it calls) the way the reader will (0.5 to 2 us a glyph, against
 // the milliseconds that generating it takes; checking all 6,253 glyphs of
