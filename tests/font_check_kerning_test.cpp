@@ -90,7 +90,7 @@ TEST(FontCheckKerning, DamagedTablesGiveNoKerningButTheFontLoads)
         "kern-pairs-past-end.ttf",        "kern-cmap12-glyph-past-16-bits.ttf", "gpos-lookup-list-past-end.ttf",
         "gpos-lookup-past-end.ttf",       "gpos-coverage-past-end.ttf",         "gpos-coverage-past-pair-sets.ttf",
         "gpos-pair-set-past-end.ttf",     "gpos-class-ranges-past-end.ttf",     "gpos-class-counts-too-large.ttf",
-        "gpos-value-formats-overrun.ttf",
+        "gpos-value-formats-overrun.ttf", "kern-past-end-beside-gpos.ttf",
     };
     for (const char *file : files) {
         SCOPED_TRACE(file);

@@ -64,6 +64,7 @@ TEST(FontCheck, AcceptsEveryInstalledFontAndGlyph)
         font_check_info fc;
         ASSERT_TRUE(font_check_file(&fc, file, size));
         ASSERT_GT(fc.num_glyphs, 1000u);
+        EXPECT_TRUE(fc.kerning_safe);
         stbtt_fontinfo stb;
         ASSERT_TRUE(stbtt_InitFont(&stb, file, 0));
         int refused = 0;
