@@ -1,0 +1,86 @@
+#include "capacity.h"
+
+#include <stdio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// In the child: waits for the start, runs the rounds, writes its seconds.
+[[noreturn]] void child(int start_fd, int result_fd, void (*work)(void *), void *arg, int rounds)
+{
+    char go;
+    if (read(start_fd, &go, 1) < 0)
+        _exit(2);
+    auto start = std::chrono::steady_clock::now();
+    for (int r = 0; r < rounds; r++)
+        work(arg);
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    double seconds = took.count();
+    _exit(write(result_fd, &seconds, sizeof seconds) == (ssize_t)sizeof seconds ? 0 : 3);
+}
+
+// Seconds of each of n processes' rounds; empty on failure.
+std::vector<double> run_processes(int n, void (*work)(void *), void *arg, int rounds)
+{
+    int start[2], result[2];
+    if (pipe(start) != 0 || pipe(result) != 0) {
+        perror("pipe");
+        return {};
+    }
+    std::vector<pid_t> children;
+    for (int i = 0; i < n; i++) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(start[1]);
+            close(result[0]);
+            child(start[0], result[1], work, arg, rounds);
+        }
+        if (pid < 0) {
+            perror("fork");
+            break;
+        }
+        children.push_back(pid);
+    }
+    close(start[0]);
+    close(result[1]);
+    close(start[1]);  // every child's read returns: the start
+    std::vector<double> seconds;
+    double s;
+    while (read(result[0], &s, sizeof s) == (ssize_t)sizeof s)
+        seconds.push_back(s);
+    close(result[0]);
+    bool failed = (int)children.size() != n;
+    for (pid_t pid : children) {
+        int status;
+        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            failed = true;
+    }
+    if (failed || (int)seconds.size() != n) {
+        fprintf(stderr, "capacity: %d of %d processes reported\n", (int)seconds.size(), n);
+        return {};
+    }
+    return seconds;
+}
+
+}  // namespace
+
+bool measure_capacity(void (*work)(void *arg), void *arg, int rounds, capacity_figure *out)
+{
+    unsigned int cores = std::thread::hardware_concurrency();
+    int n = cores ? (int)cores : 1;
+    std::vector<double> alone = run_processes(1, work, arg, rounds);
+    std::vector<double> all = run_processes(n, work, arg, rounds);
+    if (alone.empty() || all.empty())
+        return false;
+    out->processes = n;
+    out->alone_s = alone[0] / rounds;
+    out->slowest_s = *std::max_element(all.begin(), all.end()) / rounds;
+    out->capacity = n * out->alone_s / out->slowest_s;
+    return true;
+}

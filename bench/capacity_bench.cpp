@@ -1,0 +1,132 @@
+// The warm-up against what the machine can give: every iteration measures
+// the capacity (capacity.h) on the work of generating a set's fields, then
+// times font_warm_up of the set into a fresh atlas on one thread and on one
+// per core, several times each, alternately. Per iteration, speedup =
+// median time(1 thread) / median time(every core) and fraction = speedup /
+// capacity; the counters are the medians over the iterations. Loading the
+// font is outside every timing.
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "capacity.h"
+#include "capacity_sets.h"
+#include "font.h"
+#include "font_private.h"
+#include "median.h"
+
+namespace {
+
+const int iterations = 5;
+const int warm_ups_each = 7;  // per thread count and iteration
+
+struct generation_work {
+    const font_atlas *atlas;
+    const code_set *set;
+};
+
+// The generator's share of a warm-up: every field, released at once.
+void generate_set(void *arg)
+{
+    const generation_work *w = (const generation_work *)arg;
+    for (unsigned int code : w->set->codes) {
+        msdf_Result field;
+        if (font_generate(w->atlas, code, &field))
+            w->atlas->priv.ctx.free(field.rgb, w->atlas->priv.ctx.ctx);
+    }
+}
+
+// Seconds of one warm-up of the set into a freshly loaded atlas, or -1.
+double time_warm_up(const code_set *set, unsigned int threads)
+{
+    font_atlas *at = font_init();
+    if (font_load(at, set->path) != 0) {
+        font_free(at);
+        return -1;
+    }
+    auto start = std::chrono::steady_clock::now();
+    font_warm_up(at, set->codes.data(), set->codes.size(), threads, NULL);
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    font_free(at);
+    return took.count();
+}
+
+bool capacity_of(const code_set *set, int rounds, capacity_figure *out)
+{
+    font_atlas *at = font_init();
+    bool measured = false;
+    if (font_load(at, set->path) == 0) {
+        generation_work work = {at, set};
+        measured = measure_capacity(generate_set, &work, rounds, out);
+    }
+    font_free(at);
+    return measured;
+}
+
+void bm_warm_up_capacity(benchmark::State &state, int id, int rounds)
+{
+    const code_set *set = code_set_get(id);
+    std::vector<double> capacity, alone_ms, slowest_ms, one_ms, all_ms, speedup, fraction;
+    for (auto _ : state) {
+        capacity_figure cap;
+        if (!capacity_of(set, rounds, &cap)) {
+            state.SkipWithError("capacity not measured");
+            return;
+        }
+        std::vector<double> one, all;
+        for (int k = 0; k < warm_ups_each; k++) {
+            bool one_first = k % 2 == 0;
+            double a = time_warm_up(set, one_first ? 1 : 0);
+            double b = time_warm_up(set, one_first ? 0 : 1);
+            if (a < 0 || b < 0) {
+                state.SkipWithError("font_load failed");
+                return;
+            }
+            one.push_back(one_first ? a : b);
+            all.push_back(one_first ? b : a);
+        }
+        double s = median_of(one) / median_of(all);
+        capacity.push_back(cap.capacity);
+        alone_ms.push_back(cap.alone_s * 1e3);
+        slowest_ms.push_back(cap.slowest_s * 1e3);
+        one_ms.push_back(median_of(one) * 1e3);
+        all_ms.push_back(median_of(all) * 1e3);
+        speedup.push_back(s);
+        fraction.push_back(s / cap.capacity);
+        state.SetIterationTime(median_of(one) + median_of(all));
+    }
+    state.counters["glyphs"] = (double)set->codes.size();
+    state.counters["cores"] = (double)std::thread::hardware_concurrency();
+    state.counters["capacity"] = median_of(capacity);
+    state.counters["alone_ms"] = median_of(alone_ms);
+    state.counters["slowest_ms"] = median_of(slowest_ms);
+    state.counters["ms_1"] = median_of(one_ms);
+    state.counters["ms_all"] = median_of(all_ms);
+    state.counters["speedup"] = median_of(speedup);
+    state.counters["fraction"] = median_of(fraction);
+}
+
+int register_capacity_benchmarks(void)
+{
+    // Rounds per process: a few hundred milliseconds of work in each.
+    static const int rounds[code_set_count] = {10, 4};
+    for (int id = 0; id < code_set_count; id++)
+        benchmark::RegisterBenchmark(("warm_up_capacity/" + std::string(code_set_name(id))).c_str(),
+                                     bm_warm_up_capacity, id, rounds[id])
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(iterations);
+    benchmark::AddCustomContext("note warm_up_capacity",
+                                "capacity = N x (one process alone) / (slowest of N processes), N ="
+                                " cores, each generating the set's fields; speedup = time(1 thread)"
+                                " / time(every core) of font_warm_up; fraction = speedup / capacity;"
+                                " medians of the iterations");
+    return 0;
+}
+
+const int registered = register_capacity_benchmarks();
+
+}  // namespace

@@ -1,0 +1,149 @@
+// The process-wide worker pool: a queue of open tasks under one lock; idle
+// threads wait on a condition variable for a task with a helper place left.
+#include "worker_pool.h"
+
+#include <unistd.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct pool_task {
+    worker_body body;
+    void *shared;
+    unsigned int wanted;    // helper places; cut to `started` once closed
+    unsigned int started;   // helpers that took a place
+    unsigned int finished;  // helpers back from the body
+};
+
+struct worker_pool {
+    pid_t owner;  // the process whose threads these are
+    std::mutex lock;
+    std::condition_variable work_cv;      // a task was queued, or stop
+    std::condition_variable finished_cv;  // a helper came back from a body
+    std::deque<pool_task *> open;         // tasks with helper places left
+    std::vector<std::thread> threads;
+    bool stopping = false;
+};
+
+worker_pool *the_pool = nullptr;
+// Pools of the parent left behind in a forked child: their threads do not
+// exist here, so they are neither joined nor released, only kept reachable.
+std::vector<worker_pool *> *forked_away = nullptr;
+std::mutex the_pool_lock;  // guards the_pool and forked_away
+
+void remove_open(worker_pool *pool, pool_task *task)
+{
+    for (auto it = pool->open.begin(); it != pool->open.end(); ++it)
+        if (*it == task) {
+            pool->open.erase(it);
+            return;
+        }
+}
+
+void serve(worker_pool *pool)
+{
+    std::unique_lock<std::mutex> held(pool->lock);
+    for (;;) {
+        pool->work_cv.wait(held, [pool] { return pool->stopping || !pool->open.empty(); });
+        if (pool->stopping)
+            return;
+        pool_task *task = pool->open.front();
+        unsigned int helper = ++task->started;
+        if (task->started == task->wanted)
+            pool->open.pop_front();
+        held.unlock();
+        task->body(task->shared, helper);
+        held.lock();
+        task->finished++;
+        pool->finished_cv.notify_all();
+    }
+}
+
+// Joins the pool's threads when the process ends.
+struct pool_reaper {
+    ~pool_reaper()
+    {
+        std::lock_guard<std::mutex> guard(the_pool_lock);
+        worker_pool *pool = the_pool;
+        the_pool = nullptr;
+        if (!pool || pool->owner != getpid())
+            return;
+        {
+            std::lock_guard<std::mutex> held(pool->lock);
+            pool->stopping = true;
+        }
+        pool->work_cv.notify_all();
+        for (std::thread &t : pool->threads)
+            t.join();
+        delete pool;
+    }
+} reaper;
+
+// The pool of this process, null once the process is ending.
+worker_pool *pool_of_process(void)
+{
+    static bool started = false;
+    std::lock_guard<std::mutex> guard(the_pool_lock);
+    if (the_pool && the_pool->owner != getpid()) {
+        if (!forked_away)
+            forked_away = new std::vector<worker_pool *>;
+        forked_away->push_back(the_pool);
+        the_pool = nullptr;
+        started = false;
+    }
+    if (!the_pool && !started) {
+        the_pool = new worker_pool;
+        the_pool->owner = getpid();
+        started = true;
+    }
+    return the_pool;
+}
+
+// Called with pool->lock held.
+void grow(worker_pool *pool, unsigned int helpers)
+{
+    while (pool->threads.size() < helpers)
+        pool->threads.emplace_back(serve, pool);
+}
+
+}  // namespace
+
+unsigned int worker_pool_max_helpers(void)
+{
+    unsigned int cores = std::thread::hardware_concurrency();
+    return cores > 1 ? cores - 1 : 0;
+}
+
+void worker_pool_run(unsigned int helpers, worker_body body, void *shared)
+{
+    unsigned int most = worker_pool_max_helpers();
+    if (helpers > most)
+        helpers = most;
+    worker_pool *pool = helpers ? pool_of_process() : nullptr;
+    if (!pool) {
+        body(shared, 0);
+        return;
+    }
+    pool_task task = {body, shared, helpers, 0, 0};
+    {
+        std::lock_guard<std::mutex> held(pool->lock);
+        pool->open.push_back(&task);
+        // Threads started now find the task queued and take it at once.
+        grow(pool, helpers);
+    }
+    pool->work_cv.notify_all();
+
+    body(shared, 0);
+
+    std::unique_lock<std::mutex> held(pool->lock);
+    if (task.started < task.wanted) {
+        remove_open(pool, &task);
+        task.wanted = task.started;
+    }
+    pool->finished_cv.wait(held, [&task] { return task.finished == task.started; });
+}
