@@ -4,7 +4,6 @@
 // up once per thread count, in an order that turns round each iteration;
 // speedup_N is the median over the iterations of time(1) / time(N), and
 // ms_N the median of time(N).
-#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -14,6 +13,7 @@
 
 #include "font.h"
 #include "glyph_sets.h"
+#include "median.h"
 
 static const unsigned int thread_counts[] = {1, 2, 4, 0};  // 0: one per core
 static const int count_of_counts = sizeof thread_counts / sizeof thread_counts[0];
@@ -21,13 +21,6 @@ static const int count_of_counts = sizeof thread_counts / sizeof thread_counts[0
 static std::string count_name(unsigned int threads)
 {
     return threads ? std::to_string(threads) : std::string("all");
-}
-
-static double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // Seconds of one warm-up of codes into a freshly loaded atlas; -1 when the
@@ -75,9 +68,9 @@ static void bm_warm_up(benchmark::State &state, int id)
     }
     for (int c = 0; c < count_of_counts; c++) {
         std::string n = count_name(thread_counts[c]);
-        state.counters["ms_" + n] = median(seconds[c]) * 1e3;
+        state.counters["ms_" + n] = median_of(seconds[c]) * 1e3;
         if (c > 0)
-            state.counters["speedup_" + n] = median(speedups[c]);
+            state.counters["speedup_" + n] = median_of(speedups[c]);
     }
     state.counters["cores"] = (double)std::thread::hardware_concurrency();
 }
