@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <thread>
 #include <vector>
 
 #include "font.h"
@@ -79,8 +80,10 @@ font_atlas *loaded(const char *path)
 
 // The one-by-one requests run in a child process that starts from the same
 // cache state (a new atlas continues the marks of the one freed before it),
-// and send back what they left.
-void one_by_one_in_child(const char *path, const std::vector<unsigned int> &list, outcome *o)
+// and send back what they left: the atlases of paths, loaded in that order,
+// each given the whole list after all are loaded.
+void one_by_one_in_child(const std::vector<const char *> &paths,
+                         const std::vector<unsigned int> &list, std::vector<outcome> *o)
 {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -88,36 +91,51 @@ void one_by_one_in_child(const char *path, const std::vector<unsigned int> &list
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         close(fds[0]);
-        font_atlas *at = loaded(path);
-        std::vector<const font_glyph *> got;
-        for (unsigned int c : list)
-            got.push_back(font_get_glyph_texture(at, c));
-        outcome mine;
-        capture(at, got, &mine);
+        std::vector<font_atlas *> atlases;
+        for (const char *path : paths)
+            atlases.push_back(loaded(path));
         FILE *f = fdopen(fds[1], "wb");
-        fwrite(mine.texels.data(), 1, mine.texels.size(), f);
-        fwrite(mine.pointers.data(), sizeof(ptrdiff_t), mine.pointers.size(), f);
-        fwrite(mine.records.data(), sizeof(font_glyph), mine.records.size(), f);
-        int last[4] = {mine.last_idx, mine.last_w, mine.last_h, mine.last_y};
-        fwrite(last, sizeof last, 1, f);
+        for (font_atlas *at : atlases) {
+            std::vector<const font_glyph *> got;
+            for (unsigned int c : list)
+                got.push_back(font_get_glyph_texture(at, c));
+            outcome mine;
+            capture(at, got, &mine);
+            fwrite(mine.texels.data(), 1, mine.texels.size(), f);
+            fwrite(mine.pointers.data(), sizeof(ptrdiff_t), mine.pointers.size(), f);
+            fwrite(mine.records.data(), sizeof(font_glyph), mine.records.size(), f);
+            int last[4] = {mine.last_idx, mine.last_w, mine.last_h, mine.last_y};
+            fwrite(last, sizeof last, 1, f);
+        }
         fclose(f);
         _exit(0);
     }
     close(fds[1]);
     FILE *f = fdopen(fds[0], "rb");
-    o->texels.resize(texel_buffer_bytes);
-    o->pointers.resize(list.size());
-    o->records.resize(list.size());
-    ASSERT_EQ(fread(o->texels.data(), 1, o->texels.size(), f), o->texels.size());
-    ASSERT_EQ(fread(o->pointers.data(), sizeof(ptrdiff_t), list.size(), f), list.size());
-    ASSERT_EQ(fread(o->records.data(), sizeof(font_glyph), list.size(), f), list.size());
-    int last[4];
-    ASSERT_EQ(fread(last, sizeof last, 1, f), 1u);
-    o->last_idx = last[0], o->last_w = last[1], o->last_h = last[2], o->last_y = last[3];
+    o->resize(paths.size());
+    for (outcome &one : *o) {
+        one.texels.resize(texel_buffer_bytes);
+        one.pointers.resize(list.size());
+        one.records.resize(list.size());
+        ASSERT_EQ(fread(one.texels.data(), 1, one.texels.size(), f), one.texels.size());
+        ASSERT_EQ(fread(one.pointers.data(), sizeof(ptrdiff_t), list.size(), f), list.size());
+        ASSERT_EQ(fread(one.records.data(), sizeof(font_glyph), list.size(), f), list.size());
+        int last[4];
+        ASSERT_EQ(fread(last, sizeof last, 1, f), 1u);
+        one.last_idx = last[0], one.last_w = last[1], one.last_h = last[2], one.last_y = last[3];
+    }
     fclose(f);
     int status;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+void one_by_one_in_child(const char *path, const std::vector<unsigned int> &list, outcome *o)
+{
+    std::vector<outcome> one;
+    one_by_one_in_child(std::vector<const char *>{path}, list, &one);
+    if (!one.empty())
+        *o = one[0];
 }
 
 void expect_same(const outcome &want, const outcome &got)
@@ -152,6 +170,64 @@ TEST_P(WarmUp, GivesExactlyWhatOneByOneRequestsGive)
         expect_same(want, have);
         font_free(at);
     }
+}
+
+// The list warmed up in pieces, one call after another: every call reuses
+// the pool's threads and the arenas' memory of the one before, and starts
+// from the cache the one before left.
+TEST_P(WarmUp, PiecesOfTheListInSuccessiveCallsGiveWhatOneByOneGives)
+{
+    std::vector<unsigned int> list = request_list();
+    const size_t pieces[] = {7, 90, 1, 0, 150};  // the rest goes last
+    outcome want;
+    one_by_one_in_child(DEJAVU_SANS, list, &want);
+    ASSERT_FALSE(HasFatalFailure());
+
+    font_atlas *at = loaded(DEJAVU_SANS);
+    std::vector<const font_glyph *> got(list.size());
+    size_t start = 0;
+    for (size_t piece : pieces) {
+        font_warm_up(at, list.data() + start, piece, GetParam(), got.data() + start);
+        start += piece;
+    }
+    font_warm_up(at, list.data() + start, list.size() - start, GetParam(), got.data() + start);
+    outcome have;
+    capture(at, got, &have);
+    expect_same(want, have);
+    font_free(at);
+}
+
+// Atlases warmed up at once from threads of their own share the pool: each
+// task gets the helpers the others leave, and each atlas still ends exactly
+// as with one-by-one requests.
+TEST_P(WarmUp, SeveralAtlasesAtOnceGiveWhatOneByOneGives)
+{
+    const std::vector<const char *> paths = {DEJAVU_SANS, FREESANS_OTF, DEJAVU_SERIF};
+    std::vector<unsigned int> list = request_list();
+    std::vector<outcome> want;
+    one_by_one_in_child(paths, list, &want);
+    ASSERT_FALSE(HasFatalFailure());
+
+    std::vector<font_atlas *> atlases;
+    for (const char *path : paths)
+        atlases.push_back(loaded(path));
+    std::vector<std::vector<const font_glyph *>> got(paths.size(),
+                                                     std::vector<const font_glyph *>(list.size()));
+    std::vector<std::thread> callers;
+    for (size_t a = 0; a < atlases.size(); a++)
+        callers.emplace_back([&, a] {
+            font_warm_up(atlases[a], list.data(), list.size(), GetParam(), got[a].data());
+        });
+    for (std::thread &t : callers)
+        t.join();
+    for (size_t a = 0; a < atlases.size(); a++) {
+        SCOPED_TRACE(paths[a]);
+        outcome have;
+        capture(atlases[a], got[a], &have);
+        expect_same(want[a], have);
+    }
+    for (font_atlas *at : atlases)
+        font_free(at);
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, WarmUp, testing::Values(1u, 3u, 0u));

@@ -2,12 +2,23 @@
 // several threads and converted and placed in list order, exactly as the
 // same requests made one by one.
 //
-// Balance: the workers first estimate each job's cost (texels times outline
+// Threads: the calling thread and helpers from the process's worker pool
+// (worker_pool.h), which outlives the call, so a short warm-up does not pay
+// for starting threads. Helpers that come late find less work or none.
+//
+// Balance: the threads first estimate each job's cost (texels times outline
 // vertices); the dearest jobs, one per thread, start first, so that no large
 // glyph starts last and runs on alone, and the others follow in list order.
-// Placement keeps list order and stays on the calling thread, which places
-// every position that is ready between its own jobs and, once no job is
-// left to start, as the last fields come in.
+//
+// Placement keeps list order. Whichever thread finishes a field places every
+// position that is ready from the next one on, one thread at a time, so the
+// atlas fills while fields are still generated and no thread waits for a
+// placer.
+//
+// Memory: each thread generates into an arena of its own (work_arena.h),
+// which keeps a glyph's field and drops its working arrays; the fields live
+// until the end of the call, as a glyph evicted by later ones in a long list
+// may be placed again.
 #include <math.h>
 #include <stddef.h>
 
@@ -15,7 +26,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -24,14 +34,17 @@
 #include "cache.h"
 #include "font.h"
 #include "font_private.h"
+#include "work_arena.h"
+#include "worker_pool.h"
 
 namespace {
 
-struct field_job {
+// Aligned so that threads finishing neighbouring jobs share no cache line.
+struct alignas(64) field_job {
     unsigned int code;
     double cost;  // expected: texels times outline vertices
     int generated;
-    bool done;
+    bool done;    // under the run's lock
     msdf_Result field;
 };
 
@@ -44,7 +57,13 @@ std::vector<field_job> jobs_for(const font_atlas *atlas, const unsigned int *cod
         if (job_of->count(codes[i]) || cache_peek(atlas->cache, codes[i]))
             continue;
         (*job_of)[codes[i]] = jobs.size();
-        jobs.push_back(field_job{codes[i], 0.0, 0, false, msdf_Result{}});
+        field_job job;
+        job.code = codes[i];
+        job.cost = 0.0;
+        job.generated = 0;
+        job.done = false;
+        job.field = msdf_Result{};
+        jobs.push_back(job);
     }
     return jobs;
 }
@@ -67,8 +86,8 @@ double expected_cost(const font_atlas *atlas, unsigned int code)
 }
 
 // What the threads of one warm-up share. Placement state (next_place, the
-// cache, the atlas's texels and priv.msdf, the records) is touched by the
-// calling thread alone.
+// cache, the atlas's texels and priv.msdf, the records) is touched by one
+// thread at a time: the one that set `placing`.
 struct warm_up_run {
     font_atlas *atlas;
     const unsigned int *codes;
@@ -78,15 +97,22 @@ struct warm_up_run {
     std::unordered_map<unsigned int, size_t> job_of;
     unsigned int threads;
 
+    // Per thread, by helper number. font_generate reads the atlas alone and
+    // allocates through priv.ctx: each thread generates from a copy of the
+    // record whose context is its own arena. The copies are made before any
+    // thread starts, as placement writes the record.
+    std::vector<work_arena> arenas;
+    std::vector<font_atlas> readers;
+
     std::atomic<size_t> next_estimate{0};
     std::atomic<size_t> next_job{0};
     std::vector<size_t> order;  // the dearest jobs, then the others in list order
 
     std::mutex lock;
     std::condition_variable ordered_cv;
-    std::condition_variable done_cv;
     size_t estimated = 0;  // jobs whose cost is known
     bool ordered = false;
+    bool placing = false;
     size_t next_place = 0;
 };
 
@@ -150,8 +176,6 @@ void place(warm_up_run *run, size_t i)
     if (!g) {
         auto job = run->job_of.find(code);
         if (job != run->job_of.end()) {
-            // A field is kept until the end: a glyph evicted by later ones
-            // in a long list may be placed again.
             field_job &f = run->jobs[job->second];
             if (f.generated)
                 atlas->priv.msdf = f.field;
@@ -168,10 +192,13 @@ void place(warm_up_run *run, size_t i)
         run->records[i] = g;
 }
 
-// Called on the calling thread with the lock held: places every position
-// that is ready, in order.
+// With the lock held: unless another thread is placing, places every
+// position that is ready, in order, the lock released around each.
 void place_ready(warm_up_run *run, std::unique_lock<std::mutex> *held)
 {
+    if (run->placing)
+        return;  // that thread sees what is ready before it stops
+    run->placing = true;
     while (run->next_place < run->count && ready(run, run->next_place)) {
         size_t i = run->next_place;
         held->unlock();
@@ -179,44 +206,41 @@ void place_ready(warm_up_run *run, std::unique_lock<std::mutex> *held)
         held->lock();
         run->next_place = i + 1;
     }
+    run->placing = false;
 }
 
-void generate_jobs(warm_up_run *run, bool placer)
+// One field into the thread's arena, which then keeps the field alone.
+void generate(const font_atlas *reader, work_arena *arena, field_job *f)
 {
+    arena_mark mark = work_arena_mark(arena);
+    f->generated = font_generate(reader, f->code, &f->field);
+    size_t bytes = f->generated ? 3 * sizeof(float) * (size_t)f->field.width * (size_t)f->field.height : 0;
+    work_arena_keep_only(arena, mark, f->generated ? f->field.rgb : NULL, bytes);
+}
+
+// A thread's share: estimates, then jobs while any is left to start, each
+// followed by the placement of what is ready.
+void generate_and_place(void *shared, unsigned int helper)
+{
+    warm_up_run *run = (warm_up_run *)shared;
     if (run->threads > 1) {
         estimate_jobs(run);
         wait_for_order(run);
     }
+    work_arena *arena = &run->arenas[helper];
+    const font_atlas *reader = &run->readers[helper];
     for (size_t k = run->next_job++; k < run->jobs.size(); k = run->next_job++) {
-        field_job &f = run->jobs[run->threads > 1 ? run->order[k] : k];
-        f.generated = font_generate(run->atlas, f.code, &f.field);
+        field_job *f = &run->jobs[run->threads > 1 ? run->order[k] : k];
+        generate(reader, arena, f);
         std::unique_lock<std::mutex> held(run->lock);
-        f.done = true;
-        if (placer)
-            place_ready(run, &held);
-        else
-            run->done_cv.notify_one();
-    }
-}
-
-// The calling thread's share: jobs while any is left to start, then the
-// placement of the rest as their fields come in.
-void generate_and_place(warm_up_run *run)
-{
-    generate_jobs(run, true);
-    std::unique_lock<std::mutex> held(run->lock);
-    for (;;) {
+        f->done = true;
         place_ready(run, &held);
-        if (run->next_place == run->count)
-            break;
-        run->done_cv.wait(held, [run] { return ready(run, run->next_place); });
     }
 }
 
 unsigned int thread_count(unsigned int asked, size_t jobs)
 {
-    unsigned int cores = std::thread::hardware_concurrency();
-    unsigned int n = cores ? cores : 1;
+    unsigned int n = worker_pool_max_helpers() + 1;
     if (asked && asked < n)
         n = asked;
     if (jobs < n)
@@ -241,15 +265,18 @@ void font_warm_up(font_atlas *atlas, const unsigned int *codes, size_t count, un
     run.records = records;
     run.jobs = jobs_for(atlas, codes, count, &run.job_of);
     run.threads = thread_count(threads, run.jobs.size());
+    run.arenas.resize(run.threads);
+    run.readers.assign(run.threads, *atlas);
+    for (unsigned int t = 0; t < run.threads; t++)
+        run.readers[t].priv.ctx = work_arena_context(&run.arenas[t]);
 
-    std::vector<std::thread> workers;
-    for (unsigned int t = 1; t < run.threads; t++)
-        workers.emplace_back(generate_jobs, &run, false);
-    generate_and_place(&run);
-    for (std::thread &w : workers)
-        w.join();
+    // Every field is done once the pool returns; what is left to place
+    // (all of it for a list without new glyphs) is placed here.
+    worker_pool_run(run.threads - 1, generate_and_place, &run);
+    std::unique_lock<std::mutex> held(run.lock);
+    place_ready(&run, &held);
+    held.unlock();
 
-    for (field_job &f : run.jobs)
-        if (f.generated)
-            atlas->priv.ctx.free(f.field.rgb, atlas->priv.ctx.ctx);
+    for (work_arena &a : run.arenas)
+        work_arena_release(&a);
 }
