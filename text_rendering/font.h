@@ -239,6 +239,41 @@ int font_measure(const font_atlas *atlas, const char *text, size_t length, float
 // Distinct code points one font_layout call is sure to place: 128.
 size_t font_layout_glyph_limit(void);
 
+// --- Drawing text: on the CPU ---------------------------------------------
+
+// Draws quads[0 .. count - 1] (from font_layout, in that order) the way the
+// reference shaders draw them, into a coverage image: width x height bytes
+// of 0 (uncovered) to 255, row after row, stride bytes apart (>= width), y
+// down. A pixel whose centre lies in a quad's rectangle (left and top edges
+// included) takes coverage c of the quad over what it holds: d becomes
+// c * 255 + d * (1 - c), rounded, as a GPU blends white text premultiplied
+// onto its target. Pixels outside the image are skipped. Returns 0, or -1
+// for a null or unloaded atlas, null quads with a count, null pixels, a
+// zero size or a stride below width; nothing is drawn then.
+int font_draw_quads(const font_atlas *atlas, const font_quad *quads, size_t count, unsigned char *pixels,
+                    uint32_t width, uint32_t height, size_t stride);
+
+// --- Drawing text: texture updates -----------------------------------------
+// A renderer keeps a copy of the texel buffer as a texture: uploaded whole
+// once after font_load (the buffer is then all zero), then only the tiles
+// that changed. A tile changes when a request not answered from the cache
+// writes a glyph with an outline into it; a request answered from the
+// cache, or a glyph without outline, changes nothing.
+
+// One changed tile: a rectangle of the texel buffer, in texels.
+typedef struct font_tile_rect {
+    uint32_t x, y;  // top-left texel: column, row
+    uint32_t w, h;  // tile_size each, the whole tile
+    uint32_t tile;  // its number, as in font_quad
+} font_tile_rect;
+
+// Writes the tiles changed since the previous call (or since font_load) to
+// rects[0 .. min(changed, capacity) - 1], lowest tile first, and forgets
+// them; tiles that did not fit stay for the next call. Returns the count
+// of changed tiles, those that did not fit included: 0 for a null or
+// unloaded atlas, or null rects with a capacity.
+size_t font_take_changed_tiles(font_atlas *atlas, font_tile_rect *rects, size_t capacity);
+
 // --- Loading without ending the program -----------------------------------
 // Both loads go through font_load's checks and return FONT_OK or one of the
 // codes below. A refused load leaves the atlas as font_init made it, holding

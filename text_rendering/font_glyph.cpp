@@ -49,6 +49,8 @@ const font_glyph *font_place(font_atlas *atlas, unsigned int code, int generated
     int32_t w = 0, h = 0;
     if (n < cache_slots)
         write_tile(atlas, ox, oy, &w, &h);
+    if (w > 0 && h > 0)
+        font_note_tile_written(atlas, n);
     font_glyph g = {code, ox, oy, (uint32_t)w, (uint32_t)h};
     return cache_insert(atlas->cache, &g, n);
 }

@@ -35,7 +35,11 @@ struct font_atlas {
     unsigned char *file;    // the whole font file, owned
     font_check_info check;  // where the reader's tables lie, for glyph checks
     glyph_cache *cache;     // this atlas's glyph cache; null until loaded
+    uint64_t changed_tiles[cache_slots / 64];  // tile n: bit n % 64 of word n / 64
 };
+
+// Notes that tile n's texels were written, for font_take_changed_tiles.
+void font_note_tile_written(font_atlas *atlas, unsigned int n);
 
 // Whether atlas is a loaded atlas: every entry point gives its empty answer
 // otherwise (a null atlas included).
