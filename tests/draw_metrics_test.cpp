@@ -148,3 +148,34 @@ TEST(DrawingCalls, RefuseBadArguments)
 }
 
 }  // namespace
+
+namespace {
+
+// Every drawing call on an atlas never loaded, and on one whose load was
+// refused, gives its empty answer.
+TEST(DrawingCalls, EmptyAnswersBeforeALoad)
+{
+    font_atlas *never = font_init();
+    font_atlas *refused = font_init();
+    ASSERT_NE(font_load(refused, TESTS_DIR "/fixtures/not-a-font.ttf"), 0);
+    for (font_atlas *at : {never, refused}) {
+        font_metrics m;
+        font_shader_params p;
+        font_quad q[2];
+        font_text_box box;
+        font_tile_rect r[2];
+        unsigned char pixels[16] = {0};
+        EXPECT_EQ(font_get_metrics(at, 32.0f, &m), -1);
+        EXPECT_EQ(font_has_glyph(at, 'A'), 0);
+        EXPECT_EQ(font_kerning(at, 'A', 'V', 32.0f), 0.0f);
+        EXPECT_EQ(font_get_shader_params(at, &p), -1);
+        EXPECT_EQ(font_layout(at, "AV", 2, 32, 0, 0, nullptr, q, 2, &box), FONT_LAYOUT_BAD_ARGUMENT);
+        EXPECT_EQ(font_measure(at, "AV", 2, 32, nullptr, &box), FONT_LAYOUT_BAD_ARGUMENT);
+        EXPECT_EQ(font_draw_quads(at, nullptr, 0, pixels, 4, 4, 4), -1);
+        EXPECT_EQ(font_take_changed_tiles(at, r, 2), 0u);
+    }
+    font_free(never);
+    font_free(refused);
+}
+
+}  // namespace

@@ -58,7 +58,6 @@ int font_load_bytes(font_atlas *atlas, unsigned char *file, int32_t size)
         return -1;
     atlas->priv.scale = stbtt_ScaleForPixelHeight(&atlas->priv.stb, (float)glyph_h);
     atlas->atlas = (unsigned char *)ecalloc(cache_slots, glyph_w * glyph_h * texel_bytes);
-    memset(atlas->changed_tiles, 0, sizeof atlas->changed_tiles);
     atlas->width = atlas_width;
     atlas->height = atlas_width;
     atlas->priv.ctx = (msdf_AllocCtx){_emalloc, _efree, NULL};

@@ -14,12 +14,6 @@
 // millions of pixels and float pen positions lose whole pixels.
 static const float draw_max_text_height = 10000.0f;
 
-// A loaded atlas: its texel buffer exists only after a successful load.
-static inline bool draw_loaded(const font_atlas *atlas)
-{
-    return atlas && atlas->atlas;
-}
-
 static inline bool draw_height_ok(float text_height)
 {
     return text_height > 0.0f && text_height <= draw_max_text_height;  // false for NaN

@@ -4,13 +4,11 @@
 
 #include "draw_private.h"
 
-// Whether the reader may look at the font's kerning tables. It trusts every
-// offset in them, so only tables the file check walked whole are read; until
-// the check covers them, none is.
+// The reader trusts every offset in the kerning tables, so it reads them
+// only when the file check walked them whole.
 bool draw_kerning_readable(const font_atlas *atlas)
 {
-    (void)atlas;
-    return false;
+    return atlas->check.kerning_safe;
 }
 
 // Kerning of two glyph indices in font units; 0 unless both are readable.
@@ -23,7 +21,7 @@ int draw_kerning_units(const font_atlas *atlas, int left, int right)
 
 float font_kerning(const font_atlas *atlas, unsigned int left, unsigned int right, float text_height)
 {
-    if (!draw_loaded(atlas) || !draw_height_ok(text_height))
+    if (!font_is_loaded(atlas) || !draw_height_ok(text_height))
         return 0.0f;
     int units = draw_kerning_units(atlas, font_glyph_index(atlas, left), font_glyph_index(atlas, right));
     return (float)units * draw_scale(atlas, text_height);

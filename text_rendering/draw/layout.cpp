@@ -55,7 +55,7 @@ bool options_ok(const font_layout_options *o)
 bool arguments_ok(const font_atlas *atlas, const char *text, float text_height, const font_layout_options *o,
                   const font_text_box *box)
 {
-    return draw_loaded(atlas) && text && box && draw_height_ok(text_height) && options_ok(o);
+    return font_is_loaded(atlas) && text && box && draw_height_ok(text_height) && options_ok(o);
 }
 
 int advance_units(const font_atlas *atlas, int glyph)

@@ -14,7 +14,7 @@ static float units_per_em(const stbtt_fontinfo *font)
 
 int font_get_metrics(const font_atlas *atlas, float text_height, font_metrics *metrics)
 {
-    if (!draw_loaded(atlas) || !metrics || !draw_height_ok(text_height))
+    if (!font_is_loaded(atlas) || !metrics || !draw_height_ok(text_height))
         return -1;
     const stbtt_fontinfo *font = &atlas->priv.stb;
     int ascent = 0, descent = 0, line_gap = 0;
@@ -31,5 +31,5 @@ int font_get_metrics(const font_atlas *atlas, float text_height, font_metrics *m
 
 int font_has_glyph(const font_atlas *atlas, unsigned int code)
 {
-    return draw_loaded(atlas) && font_glyph_index(atlas, code) > 0;
+    return font_is_loaded(atlas) && font_glyph_index(atlas, code) > 0;
 }

@@ -27,7 +27,7 @@ static float ramp_position(float c, const texel_ramp *k)
 
 int font_get_shader_params(const font_atlas *atlas, font_shader_params *params)
 {
-    if (!draw_loaded(atlas) || !params)
+    if (!font_is_loaded(atlas) || !params)
         return -1;
     texel_ramp k = texel_ramp_for_tile((float)glyph_w);
     params->texels_width = atlas->width;

@@ -105,7 +105,7 @@ int font_draw_quads(const font_atlas *atlas, const font_quad *quads, size_t coun
                     uint32_t width, uint32_t height, size_t stride)
 {
     font_shader_params p;
-    if (!draw_loaded(atlas) || (!quads && count > 0) || !pixels || width == 0 || height == 0 ||
+    if (!font_is_loaded(atlas) || (!quads && count > 0) || !pixels || width == 0 || height == 0 ||
         stride < width || font_get_shader_params(atlas, &p) != 0)
         return -1;
     texels t = {atlas->atlas, p.texels_width, p.texels_height};

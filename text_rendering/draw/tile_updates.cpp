@@ -13,7 +13,7 @@ void font_note_tile_written(font_atlas *atlas, unsigned int n)
 
 size_t font_take_changed_tiles(font_atlas *atlas, font_tile_rect *rects, size_t capacity)
 {
-    if (!draw_loaded(atlas) || (!rects && capacity > 0))
+    if (!font_is_loaded(atlas) || (!rects && capacity > 0))
         return 0;
     font_shader_params p;
     font_get_shader_params(atlas, &p);
