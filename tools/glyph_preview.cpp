@@ -3,10 +3,11 @@
 // Writes one PNG (default preview.png) for judging a font and its atlas by
 // eye: the atlas tiles that TEXT used, magnified 4x with nearest-neighbour
 // sampling, one per distinct code point in request order; below them TEXT
-// drawn from the atlas texels alone, as an MSDF shader draws it (bilinear
-// channels, their median, an edge one output pixel wide), at 1x, 2x, 4x and
-// 8x the tile size, white on black. Tiles and lines wrap into further rows
-// past 4096 output pixels, so long texts stay one readable image.
+// laid out by the module (kerning included) and drawn with its CPU drawing,
+// the formulas of the reference shaders, at 1x, 2x, 4x and 8x the atlas
+// size, white on black. Lines wrap into further rows past 4096 output
+// pixels, so long texts stay one readable image; TEXT's own '\n' starts a
+// row too.
 //
 // Bad input (wrong arguments, invalid or empty TEXT, an unreadable FONT, a
 // file that is not a font, an image too large) gives one line on standard
@@ -27,20 +28,17 @@
 #include "utf8.h"
 
 static const char *const default_out = "preview.png";
-static const int tile_side = 32;        // texels per tile side
 static const int tile_zoom = 4;         // output pixels per texel in the tile strip
-static const int text_zooms[] = {1, 2, 4, 8};
+static const int text_zooms[] = {1, 2, 4, 8};  // text heights, in atlas sizes
 static const int zoom_count = sizeof text_zooms / sizeof text_zooms[0];
 static const int margin = 16;           // output pixels around and between sections
 static const int cell_gap = 8;          // output pixels between tiles of the strip
-static const int cell_side = tile_side * tile_zoom + cell_gap;
 static const int wrap_width = 4096;     // widest row, in output pixels
 static const long max_pixels = 1L << 26;
 static const unsigned char frame_grey = 64;
 static const uint_least32_t replacement_character = 0xFFFD;
+static const uint32_t first_printable = 0x20;
 static const size_t replacement_bytes = 3;  // U+FFFD written out in UTF-8
-// Texels above 127 lie inside the outline: the edge sits halfway to 128.
-static const float outline_value = 127.5f / 255.0f;
 static const int status_usage = 2;
 static const int status_failed = 1;
 
@@ -78,10 +76,16 @@ static bool parse_options(int argc, char **argv, options *o)
     return count == 2;
 }
 
+// One code point of TEXT and where its bytes lie.
+struct code_at {
+    uint32_t code;
+    size_t at, bytes;
+};
+
 // The code points of text; false at the first invalid sequence. The decoder
 // answers an invalid sequence with U+FFFD of one byte, a real U+FFFD takes
 // three.
-static bool decode_text(const char *text, std::vector<uint32_t> *codes)
+static bool decode_text(const char *text, std::vector<code_at> *codes)
 {
     size_t len = strlen(text);
     for (size_t at = 0; at < len;) {
@@ -89,7 +93,7 @@ static bool decode_text(const char *text, std::vector<uint32_t> *codes)
         size_t n = utf8_decode(text + at, len - at, &cp);
         if (cp == replacement_character && n != replacement_bytes)
             return false;
-        codes->push_back((uint32_t)cp);
+        codes->push_back({(uint32_t)cp, at, n});
         at += n;
     }
     return true;
@@ -109,147 +113,136 @@ static bool font_file_readable(const char *path)
 }
 
 // --- Layout ----------------------------------------------------------------
+//
+// The text is cut into segments: at row breaks (TEXT's '\n' and wrapping,
+// per zoom) and where the distinct code points since the last cut would
+// exceed what one layout call is sure to hold. Each segment is one layout
+// call on one line; its pen continues the previous segment's on a row.
 
-// One code point of the text, in text order. Positions are in pixels of the
-// atlas size (1x), y up from the baseline.
-struct glyph_place {
-    uint32_t code;
-    float pen;          // origin along the baseline
-    int32_t x, y;       // top-left texel of the tile, from the origin
-    int w, h;           // texture size; 0 without outline
-    int tile;           // index in the tile strip, -1 for a repeat
-    int cx[zoom_count]; // per zoom: output column of the origin's texel column
-    int cy[zoom_count]; // per zoom: output row of the top of the glyph's row
+struct segment {
+    size_t first, end;  // code points [first, end) of the text
 };
 
-struct layout {
-    int top, bottom;    // the texture rows of all glyphs span bottom..top
-    int left_pad;       // texels left of the first origin that textures reach
-    int tiles;
-    int width, height;  // of the image
+struct placed_segment {
+    size_t first, end;
+    float x, baseline;  // layout origin, output pixels
 };
 
-// Pen, offset and texture size of every code point. Sizes come from a first
-// request; the texels are read later, right after a second one.
-static bool measure(font_atlas *at, const std::vector<uint32_t> &codes,
-                    std::vector<glyph_place> *glyphs, int *tiles)
-{
-    float pen = 0;
-    std::vector<uint32_t> seen;
-    for (uint32_t code : codes) {
-        const font_glyph *g = font_get_glyph_texture(at, code);
-        if (!g)
-            return false;
-        glyph_place p = {};
-        p.code = code;
-        p.pen = pen;
-        font_glyph_offset(at, code, &p.x, &p.y);
-        p.w = (int)g->w;
-        p.h = (int)g->h;
-        p.tile = -1;
-        if (std::find(seen.begin(), seen.end(), code) == seen.end()) {
-            p.tile = (int)seen.size();
-            seen.push_back(code);
-        }
-        glyphs->push_back(p);
-        pen += font_glyph_advance(at, code);
-    }
-    *tiles = (int)seen.size();
-    return true;
-}
+struct sheet {
+    font_shader_params contract;
+    font_metrics metrics[zoom_count];
+    int cell_side;      // output pixels per strip cell
+    int strip_rows, strip_height;
+    std::vector<uint32_t> distinct;  // in order of first appearance
+    std::vector<size_t> chunk_ends;  // code point index where each chunk ends
+    std::vector<placed_segment> rows[zoom_count];
+    int width, height;
+};
 
-static void vertical_extent(const std::vector<glyph_place> &glyphs, layout *l)
+// Chunks of the text, each needing at most the layout's sure number of
+// distinct code points.
+static void cut_chunks(const std::vector<code_at> &codes, sheet *s)
 {
-    bool any = false;
-    l->top = l->bottom = l->left_pad = 0;
-    for (const glyph_place &p : glyphs) {
-        if (p.w == 0)
+    std::vector<uint32_t> in_chunk;
+    for (size_t i = 0; i < codes.size(); i++) {
+        uint32_t c = codes[i].code;
+        if (c < first_printable)
+            continue;  // the layout skips controls and breaks lines at '\n'
+        if (std::find(s->distinct.begin(), s->distinct.end(), c) == s->distinct.end())
+            s->distinct.push_back(c);
+        if (std::find(in_chunk.begin(), in_chunk.end(), c) != in_chunk.end())
             continue;
-        int bottom = p.y - p.h + 1;
-        l->top = any ? std::max(l->top, p.y) : p.y;
-        l->bottom = any ? std::min(l->bottom, bottom) : bottom;
-        l->left_pad = std::max(l->left_pad, -p.x);
-        any = true;
-    }
-}
-
-// Output positions of every glyph at one zoom, starting at output row y;
-// returns the row below the last line and widens *width to the widest line.
-static int place_rows(std::vector<glyph_place> *glyphs, int z, const layout *l, int y,
-                      int *width)
-{
-    int zoom = text_zooms[z];
-    int pitch = (l->top - l->bottom + 1) * zoom;
-    float row_pen = 0;
-    bool row_empty = true;
-    for (glyph_place &p : *glyphs) {
-        int origin = (int)lroundf((p.pen - row_pen) * (float)zoom) + l->left_pad * zoom;
-        int right = origin + (p.x + p.w) * zoom;
-        if (right > wrap_width && !row_empty) {
-            row_pen = p.pen;
-            y += pitch;
-            origin = l->left_pad * zoom;
-            right = origin + (p.x + p.w) * zoom;
+        if (in_chunk.size() == font_layout_glyph_limit()) {
+            s->chunk_ends.push_back(i);
+            in_chunk.clear();
         }
-        row_empty = false;
-        p.cx[z] = margin + origin;
-        p.cy[z] = y;
-        if (right > *width)
-            *width = right;
+        in_chunk.push_back(c);
     }
-    return y + pitch;
+    s->chunk_ends.push_back(codes.size());
 }
 
-static void place_all(std::vector<glyph_place> *glyphs, layout *l)
+static float advance_of(font_atlas *at, const char *text, const code_at &c, float height)
 {
-    vertical_extent(*glyphs, l);
-    int per_row = wrap_width / cell_side;
-    int tile_rows = (l->tiles + per_row - 1) / per_row;
-    int strip_width = (l->tiles < per_row ? l->tiles : per_row) * cell_side - cell_gap;
-    int width = strip_width;
-    int y = margin + tile_rows * cell_side - cell_gap + margin;
+    font_text_box b;
+    font_measure(at, text + c.at, c.bytes, height, nullptr, &b);
+    return b.pen_x;
+}
+
+// Rows of one zoom: segments with their origins, from output row top.
+// Returns the row below the section.
+static int place_rows(font_atlas *at, const char *text, const std::vector<code_at> &codes, int z, int top,
+                      sheet *s)
+{
+    const font_metrics &m = s->metrics[z];
+    float height = s->contract.atlas_text_height * (float)text_zooms[z];
+    float left = (float)margin, pen = left, baseline = (float)top + m.ascent;
+    size_t chunk = 0, first = 0;
+    // Ends the current segment before code point end; false when it is empty.
+    auto close = [&](size_t end) {
+        bool any = end > first;
+        if (any)
+            s->rows[z].push_back({first, end, pen, baseline});
+        first = end;
+        return any;
+    };
+    float x_end = left;
+    for (size_t i = 0; i < codes.size(); i++) {
+        if (i == s->chunk_ends[chunk]) {
+            chunk++;
+            if (close(i)) {
+                const placed_segment &last = s->rows[z].back();
+                font_text_box b;
+                font_measure(at, text + codes[last.first].at, codes[i].at - codes[last.first].at, height, nullptr,
+                             &b);
+                pen = last.x + b.pen_x;
+            }
+        }
+        bool newline = codes[i].code == '\n';
+        float advance = newline ? 0.0f : advance_of(at, text, codes[i], height);
+        if (newline || (x_end + advance > (float)(wrap_width - margin) && x_end > left)) {
+            close(i);
+            first = newline ? i + 1 : i;
+            pen = x_end = left;
+            baseline += m.line_height;
+        }
+        x_end += advance;
+        s->width = std::max(s->width, (int)ceilf(x_end) + margin);
+    }
+    close(codes.size());
+    return (int)ceilf(baseline - m.descent);
+}
+
+static void plan_sheet(font_atlas *at, const char *text, const std::vector<code_at> &codes, sheet *s)
+{
+    font_get_shader_params(at, &s->contract);
     for (int z = 0; z < zoom_count; z++)
-        y = place_rows(glyphs, z, l, y, &width) + margin;
-    l->width = width + 2 * margin;
-    l->height = y;
+        font_get_metrics(at, s->contract.atlas_text_height * (float)text_zooms[z], &s->metrics[z]);
+    cut_chunks(codes, s);
+    s->cell_side = (int)s->contract.tile_size * tile_zoom + cell_gap;
+    int per_row = wrap_width / s->cell_side;
+    int tiles = (int)s->distinct.size();
+    s->strip_rows = (tiles + per_row - 1) / per_row;
+    s->width = (tiles < per_row ? tiles : per_row) * s->cell_side - cell_gap + 2 * margin;
+    s->strip_height = margin + s->strip_rows * s->cell_side - cell_gap;
+    int y = s->strip_height + margin;
+    for (int z = 0; z < zoom_count; z++)
+        y = place_rows(at, text, codes, z, y, s) + margin;
+    s->height = y;
 }
 
 // --- Drawing ---------------------------------------------------------------
 
 struct image {
-    std::vector<unsigned char> rgb;
+    std::vector<unsigned char> rgb;      // the tile strip, and the result
+    std::vector<unsigned char> coverage; // the text, drawn by the module
     int width, height;
 };
-
-struct tile_view {
-    const unsigned char *texels;
-    uint32_t stride;    // texels per atlas row
-    uint32_t u, v;
-    int w, h;
-};
-
-// Channel c of tile texel (i, j); black outside the texture.
-static unsigned char texel_byte(const tile_view *t, int i, int j, int c)
-{
-    if (i < 0 || j < 0 || i >= t->w || j >= t->h)
-        return 0;
-    size_t at = 3 * ((size_t)(t->v + (uint32_t)j) * t->stride + t->u + (uint32_t)i) + (size_t)c;
-    return t->texels[at];
-}
-
-static float texel(const tile_view *t, int i, int j, int c)
-{
-    return (float)texel_byte(t, i, j, c) / 255.0f;
-}
 
 static void put(image *im, int x, int y, const unsigned char rgb[3])
 {
     if (x < 0 || y < 0 || x >= im->width || y >= im->height)
         return;
-    unsigned char *px = &im->rgb[3 * ((size_t)y * (size_t)im->width + (size_t)x)];
-    px[0] = rgb[0];
-    px[1] = rgb[1];
-    px[2] = rgb[2];
+    memcpy(&im->rgb[3 * ((size_t)y * (size_t)im->width + (size_t)x)], rgb, 3);
 }
 
 static void draw_frame(image *im, int x0, int y0, int side)
@@ -263,133 +256,111 @@ static void draw_frame(image *im, int x0, int y0, int side)
     }
 }
 
-// The tile as stored, each texel a tile_zoom square, in a grey frame.
-static void draw_tile(image *im, const tile_view *t, int index)
+// Cell index of the strip: its frame, and the texels of the glyph's texture
+// as stored (the quad's texel rectangle spans their centres), each a
+// tile_zoom square. A glyph without outline has no quad: an empty frame.
+static void draw_cell(image *im, const sheet &s, font_atlas *at, int index, const font_quad *q)
 {
-    int per_row = wrap_width / cell_side;
-    int x0 = margin + (index % per_row) * cell_side;
-    int y0 = margin + (index / per_row) * cell_side;
-    draw_frame(im, x0, y0, tile_side * tile_zoom);
-    for (int j = 0; j < t->h; j++)
-        for (int i = 0; i < t->w; i++) {
-            unsigned char rgb[3] = {texel_byte(t, i, j, 0), texel_byte(t, i, j, 1),
-                                    texel_byte(t, i, j, 2)};
+    int per_row = wrap_width / s.cell_side;
+    int x0 = margin + (index % per_row) * s.cell_side;
+    int y0 = margin + (index / per_row) * s.cell_side;
+    draw_frame(im, x0, y0, (int)s.contract.tile_size * tile_zoom);
+    if (!q)
+        return;
+    uint32_t row = 0;
+    const unsigned char *texels = font_texels(at, &row);
+    int u = (int)(q->tx0 - 0.5f), v = (int)(q->ty0 - 0.5f);
+    int w = (int)(q->tx1 - q->tx0) + 1, h = (int)(q->ty1 - q->ty0) + 1;
+    for (int j = 0; j < h; j++)
+        for (int i = 0; i < w; i++) {
+            const unsigned char *rgb = &texels[3 * ((size_t)(v + j) * row + (size_t)(u + i))];
             for (int k = 0; k < tile_zoom * tile_zoom; k++)
                 put(im, x0 + i * tile_zoom + k % tile_zoom, y0 + j * tile_zoom + k / tile_zoom, rgb);
         }
 }
 
-// The median of the bilinearly sampled channels at tile position (fx, fj),
-// with its change per texel along x and along j.
-struct field_sample {
-    float value, dx, dj;
-};
-
-static field_sample sample_median(const tile_view *t, float fx, float fj)
+// Lays out one segment and draws it at once, while its tiles hold its
+// glyphs; at zoom 0 also the strip cells of the code points first met here.
+static bool draw_segment(font_atlas *at, const char *text, const std::vector<code_at> &codes, const sheet &s,
+                         int z, const placed_segment &seg, std::vector<bool> *shown, image *im)
 {
-    int i = (int)floorf(fx), j = (int)floorf(fj);
-    float ax = fx - (float)i, aj = fj - (float)j;
-    field_sample ch[3];
-    for (int c = 0; c < 3; c++) {
-        float a = texel(t, i, j, c), b = texel(t, i + 1, j, c);
-        float d = texel(t, i, j + 1, c), e = texel(t, i + 1, j + 1, c);
-        float upper = a + (b - a) * ax, lower = d + (e - d) * ax;
-        ch[c].value = upper + (lower - upper) * aj;
-        ch[c].dx = (b - a) * (1.0f - aj) + (e - d) * aj;
-        ch[c].dj = lower - upper;
-    }
-    int lo = ch[0].value < ch[1].value ? 0 : 1, hi = 1 - lo;
-    if (ch[2].value < ch[lo].value)
-        return ch[lo];
-    if (ch[2].value > ch[hi].value)
-        return ch[hi];
-    return ch[2];
-}
-
-// Coverage of an output pixel: a linear ramp one output pixel wide across
-// the outline value, steered by the field's own slope.
-static float coverage(field_sample s, int zoom)
-{
-    float slope = hypotf(s.dx, s.dj) / (float)zoom;  // value change per output pixel
-    float offset = s.value - outline_value;
-    if (slope < 1e-6f)
-        return offset > 0 ? 1.0f : 0.0f;
-    float d = offset / slope + 0.5f;
-    return d < 0 ? 0.0f : d > 1 ? 1.0f : d;
-}
-
-// Texel i of the tile is centred on output column cx + (x + i + 0.5) * zoom,
-// texture row j on output row cy + (top - y + j + 0.5) * zoom. Glyphs meet
-// by their brighter pixel, so overlapping tiles do not cut each other.
-static void draw_glyph(image *im, const tile_view *t, const glyph_place *p, int z,
-                       const layout *l)
-{
-    int zoom = text_zooms[z];
-    int x0 = p->cx[z] + (p->x - 1) * zoom, x1 = p->cx[z] + (p->x + p->w + 1) * zoom;
-    int row0 = p->cy[z] + (l->top - p->y) * zoom;
-    int y0 = row0 - zoom, y1 = row0 + (p->h + 1) * zoom;
-    for (int y = y0; y < y1; y++)
-        for (int x = x0; x < x1; x++) {
-            if (x < 0 || y < 0 || x >= im->width || y >= im->height)
-                continue;
-            float fx = ((float)(x - p->cx[z]) + 0.5f) / (float)zoom - 0.5f - (float)p->x;
-            float fj = ((float)(y - row0) + 0.5f) / (float)zoom - 0.5f;
-            float a = coverage(sample_median(t, fx, fj), zoom);
-            unsigned char v = (unsigned char)lroundf(a * 255.0f);
-            unsigned char *px = &im->rgb[3 * ((size_t)y * (size_t)im->width + (size_t)x)];
-            if (v > px[0])
-                px[0] = px[1] = px[2] = v;
-        }
-}
-
-// Requests each glyph again and draws it at once, while its tile still
-// holds it: a long text may give its slot to a later glyph.
-static bool draw_text(font_atlas *at, const std::vector<glyph_place> &glyphs, const layout *l,
-                      image *im)
-{
-    for (const glyph_place &p : glyphs) {
-        const font_glyph *g = font_get_glyph_texture(at, p.code);
-        if (!g)
-            return false;
-        tile_view t;
-        t.texels = font_texels(at, &t.stride);
-        t.u = g->u;
-        t.v = g->v;
-        t.w = (int)g->w;
-        t.h = (int)g->h;
-        if (p.tile >= 0)
-            draw_tile(im, &t, p.tile);
-        if (t.w == 0)
+    size_t at_byte = codes[seg.first].at;
+    size_t bytes = codes[seg.end - 1].at + codes[seg.end - 1].bytes - at_byte;
+    float height = s.contract.atlas_text_height * (float)text_zooms[z];
+    std::vector<font_quad> quads(seg.end - seg.first);
+    font_text_box box;
+    if (font_layout(at, text + at_byte, bytes, height, seg.x, seg.baseline, nullptr, quads.data(), quads.size(),
+                    &box) != 0)
+        return false;
+    font_draw_quads(at, quads.data(), box.quads, im->coverage.data(), (uint32_t)im->width, (uint32_t)im->height,
+                    (size_t)im->width);
+    if (z != 0)
+        return true;
+    for (size_t i = seg.first; i < seg.end; i++) {
+        uint32_t code = codes[i].code;
+        if (code < first_printable)
             continue;
-        for (int z = 0; z < zoom_count; z++)
-            draw_glyph(im, &t, &p, z, l);
+        size_t index = (size_t)(std::find(s.distinct.begin(), s.distinct.end(), code) - s.distinct.begin());
+        if ((*shown)[index])
+            continue;
+        (*shown)[index] = true;
+        const font_quad *q = nullptr;
+        for (size_t k = 0; k < box.quads && !q; k++)
+            q = quads[k].codepoint == code ? &quads[k] : nullptr;
+        draw_cell(im, s, at, (int)index, q);
     }
     return true;
 }
 
+// Chunk by chunk, every zoom's segments of that chunk: a later chunk may
+// give an earlier chunk's tiles to its own glyphs.
+static bool draw_text(font_atlas *at, const char *text, const std::vector<code_at> &codes, const sheet &s,
+                      image *im)
+{
+    std::vector<bool> shown(s.distinct.size(), false);
+    size_t chunk_first = 0;
+    for (size_t chunk_end : s.chunk_ends) {
+        for (int z = 0; z < zoom_count; z++)
+            for (const placed_segment &seg : s.rows[z])
+                if (seg.first >= chunk_first && seg.first < chunk_end &&
+                    !draw_segment(at, text, codes, s, z, seg, &shown, im))
+                    return false;
+        chunk_first = chunk_end;
+    }
+    return true;
+}
+
+// The text's coverage, white on black, below the strip.
+static void merge_text(image *im, int strip_height)
+{
+    for (int y = strip_height; y < im->height; y++)
+        for (int x = 0; x < im->width; x++) {
+            unsigned char v = im->coverage[(size_t)y * (size_t)im->width + (size_t)x];
+            const unsigned char grey[3] = {v, v, v};
+            put(im, x, y, grey);
+        }
+}
+
 // --- Program ---------------------------------------------------------------
 
-static int preview(font_atlas *at, const std::vector<uint32_t> &codes, const char *out)
+static int preview(font_atlas *at, const char *text, const std::vector<code_at> &codes, const char *out)
 {
-    std::vector<glyph_place> glyphs;
-    layout l = {};
-    if (!measure(at, codes, &glyphs, &l.tiles)) {
-        fail("the glyph cache refused a glyph", "");
-        return status_failed;
-    }
-    place_all(&glyphs, &l);
-    if ((long)l.width * l.height > max_pixels) {
+    sheet s = {};
+    plan_sheet(at, text, codes, &s);
+    if ((long)s.width * s.height > max_pixels) {
         fail("TEXT is too long for one preview image", "");
         return status_failed;
     }
     image im;
-    im.width = l.width;
-    im.height = l.height;
+    im.width = s.width;
+    im.height = s.height;
     im.rgb.assign(3 * (size_t)im.width * (size_t)im.height, 0);
-    if (!draw_text(at, glyphs, &l, &im)) {
+    im.coverage.assign((size_t)im.width * (size_t)im.height, 0);
+    if (!draw_text(at, text, codes, s, &im)) {
         fail("the glyph cache refused a glyph", "");
         return status_failed;
     }
+    merge_text(&im, s.strip_height + 1);
     if (!stbi_write_png(out, im.width, im.height, 3, im.rgb.data(), 3 * im.width)) {
         unlink(out);  // a partial file, never a folder of that name
         fail("cannot write ", out);
@@ -405,7 +376,7 @@ int main(int argc, char **argv)
         fail("usage: glyph_preview FONT TEXT [-o OUT.png]", "");
         return status_usage;
     }
-    std::vector<uint32_t> codes;
+    std::vector<code_at> codes;
     if (!decode_text(o.text, &codes)) {
         fail("TEXT is not valid UTF-8", "");
         return status_failed;
@@ -424,7 +395,7 @@ int main(int argc, char **argv)
         fail("not a font: ", o.font);
         return status_failed;
     }
-    int status = preview(at, codes, o.out);
+    int status = preview(at, o.text, codes, o.out);
     font_free(at);
     return status;
 }
