@@ -11,22 +11,34 @@
 
 namespace {
 
-// In the child: waits for the start, runs the rounds, writes its seconds.
-[[noreturn]] void child(int start_fd, int result_fd, void (*work)(void *), void *arg, int rounds)
+struct rounds_of {
+    void (*work)(void *arg);
+    void *arg;
+    int rounds;
+};
+
+double time_rounds(void *arg)
+{
+    const rounds_of *r = (const rounds_of *)arg;
+    auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < r->rounds; k++)
+        r->work(r->arg);
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return took.count();
+}
+
+// In the child: waits for the start, runs timed, writes its seconds.
+[[noreturn]] void child(int start_fd, int result_fd, double (*timed)(void *), void *arg)
 {
     char go;
     if (read(start_fd, &go, 1) < 0)
         _exit(2);
-    auto start = std::chrono::steady_clock::now();
-    for (int r = 0; r < rounds; r++)
-        work(arg);
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    double seconds = took.count();
-    _exit(write(result_fd, &seconds, sizeof seconds) == (ssize_t)sizeof seconds ? 0 : 3);
+    double seconds = timed(arg);
+    _exit(seconds >= 0 && write(result_fd, &seconds, sizeof seconds) == (ssize_t)sizeof seconds ? 0 : 3);
 }
 
-// Seconds of each of n processes' rounds; empty on failure.
-std::vector<double> run_processes(int n, void (*work)(void *), void *arg, int rounds)
+// The seconds timed(arg) reports in each of n processes; empty on failure.
+std::vector<double> run_processes(int n, double (*timed)(void *), void *arg)
 {
     int start[2], result[2];
     if (pipe(start) != 0 || pipe(result) != 0) {
@@ -39,7 +51,7 @@ std::vector<double> run_processes(int n, void (*work)(void *), void *arg, int ro
         if (pid == 0) {
             close(start[1]);
             close(result[0]);
-            child(start[0], result[1], work, arg, rounds);
+            child(start[0], result[1], timed, arg);
         }
         if (pid < 0) {
             perror("fork");
@@ -74,8 +86,9 @@ bool measure_capacity(void (*work)(void *arg), void *arg, int rounds, capacity_f
 {
     unsigned int cores = std::thread::hardware_concurrency();
     int n = cores ? (int)cores : 1;
-    std::vector<double> alone = run_processes(1, work, arg, rounds);
-    std::vector<double> all = run_processes(n, work, arg, rounds);
+    rounds_of r = {work, arg, rounds};
+    std::vector<double> alone = run_processes(1, time_rounds, &r);
+    std::vector<double> all = run_processes(n, time_rounds, &r);
     if (alone.empty() || all.empty())
         return false;
     out->processes = n;
@@ -83,4 +96,10 @@ bool measure_capacity(void (*work)(void *arg), void *arg, int rounds, capacity_f
     out->slowest_s = *std::max_element(all.begin(), all.end()) / rounds;
     out->capacity = n * out->alone_s / out->slowest_s;
     return true;
+}
+
+double seconds_in_new_process(double (*timed)(void *arg), void *arg)
+{
+    std::vector<double> seconds = run_processes(1, timed, arg);
+    return seconds.empty() ? -1 : seconds[0];
 }

@@ -24,4 +24,10 @@ typedef struct capacity_figure {
 // fails.
 bool measure_capacity(void (*work)(void *arg), void *arg, int rounds, capacity_figure *out);
 
+// What timed(arg) returns (seconds it measured itself; negative for a
+// failure) when run in a process of its own forked from the caller: a first
+// call, before anything the caller started (threads, for one) exists there.
+// -1 on failure.
+double seconds_in_new_process(double (*timed)(void *arg), void *arg);
+
 #endif

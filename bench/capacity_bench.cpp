@@ -1,7 +1,9 @@
 // The warm-up against what the machine can give: every iteration measures
 // the capacity (capacity.h) on the work of generating a set's fields, then
 // times font_warm_up of the set into a fresh atlas on one thread and on one
-// per core, several times each, alternately. Per iteration, speedup =
+// per core, several times each, alternately, and once on every core in a new
+// process (ms_all_first: the first call, which starts the pool's threads).
+// Per iteration, speedup =
 // median time(1 thread) / median time(every core) and fraction = speedup /
 // capacity; the counters are the medians over the iterations. Loading the
 // font is outside every timing.
@@ -54,6 +56,13 @@ double time_warm_up(const code_set *set, unsigned int threads)
     return took.count();
 }
 
+// A warm-up on every core as a program's first: in a new process, where no
+// pool thread has started yet.
+double first_warm_up(void *set)
+{
+    return time_warm_up((const code_set *)set, 0);
+}
+
 bool capacity_of(const code_set *set, int rounds, capacity_figure *out)
 {
     font_atlas *at = font_init();
@@ -69,7 +78,7 @@ bool capacity_of(const code_set *set, int rounds, capacity_figure *out)
 void bm_warm_up_capacity(benchmark::State &state, int id, int rounds)
 {
     const code_set *set = code_set_get(id);
-    std::vector<double> capacity, alone_ms, slowest_ms, one_ms, all_ms, speedup, fraction;
+    std::vector<double> capacity, alone_ms, slowest_ms, one_ms, all_ms, first_ms, speedup, fraction;
     for (auto _ : state) {
         capacity_figure cap;
         if (!capacity_of(set, rounds, &cap)) {
@@ -88,6 +97,12 @@ void bm_warm_up_capacity(benchmark::State &state, int id, int rounds)
             one.push_back(one_first ? a : b);
             all.push_back(one_first ? b : a);
         }
+        double first = seconds_in_new_process(first_warm_up, (void *)set);
+        if (first < 0) {
+            state.SkipWithError("first warm-up not measured");
+            return;
+        }
+        first_ms.push_back(first * 1e3);
         double s = median_of(one) / median_of(all);
         capacity.push_back(cap.capacity);
         alone_ms.push_back(cap.alone_s * 1e3);
@@ -105,6 +120,7 @@ void bm_warm_up_capacity(benchmark::State &state, int id, int rounds)
     state.counters["slowest_ms"] = median_of(slowest_ms);
     state.counters["ms_1"] = median_of(one_ms);
     state.counters["ms_all"] = median_of(all_ms);
+    state.counters["ms_all_first"] = median_of(first_ms);
     state.counters["speedup"] = median_of(speedup);
     state.counters["fraction"] = median_of(fraction);
 }

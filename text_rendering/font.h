@@ -76,11 +76,14 @@ int font_free(font_atlas *atlas);
 // Requests codes[0] to codes[count - 1] in order, as many calls of
 // font_get_glyph_texture would, and stores what each returns in records[i]
 // (records may be null). The fields of glyphs not in the cache are generated
-// first on up to `threads` threads (0: one per core); conversion and
-// placement then run in list order on the calling thread, so the atlas, the
-// cache and the records are exactly those of the one-by-one requests. An
-// unloaded atlas or null codes generate nothing; records, when given, are
-// all null then.
+// on up to `threads` threads (0: one per core): the calling thread and
+// helpers from a pool of threads that the process starts on the first call
+// asking for more than one and keeps, idle, until it ends. Conversion and
+// placement run in list order, one thread at a time, as the fields come in,
+// so the atlas, the cache and the records are exactly those of the
+// one-by-one requests; the call returns once all are placed. An unloaded
+// atlas or null codes generate nothing; records, when given, are all null
+// then.
 void font_warm_up(font_atlas *atlas, const unsigned int *codes, size_t count, unsigned int threads,
                   const font_glyph **records);
 
