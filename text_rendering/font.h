@@ -32,6 +32,12 @@
 #include <stddef.h>
 #include <stdint.h>
 
+// What this header declares is the library's whole exported surface; the
+// library is built with every other name hidden.
+#if defined(__GNUC__)
+#pragma GCC visibility push(default)
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -302,6 +308,10 @@ int font_load_memory(font_atlas *atlas, const void *bytes, size_t size);
 
 #ifdef __cplusplus
 }
+#endif
+
+#if defined(__GNUC__)
+#pragma GCC visibility pop
 #endif
 
 #endif
