@@ -52,6 +52,9 @@ typedef struct font_glyph {
     uint32_t w;  // texture width in texels, 0 for a glyph without outline
     uint32_t h;  // texture height in texels, 0 for a glyph without outline
 } font_glyph;
+// A bitmap larger than a tile (tall glyphs such as '|': 32 pixels plus the
+// 4-texel border) is cut to its own tile: its top-left 32 x 32 texels are
+// written and w, h say what was written. No glyph reaches another's texels.
 
 typedef struct font_atlas font_atlas;
 
