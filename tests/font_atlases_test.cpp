@@ -10,6 +10,7 @@
 
 #include "atlas_tiles.h"
 #include "font.h"
+#include "font_private.h"
 
 namespace {
 
@@ -106,6 +107,36 @@ TEST(Atlases, DifferentAtlasesOnDifferentThreadsAtOnce)
         });
     for (std::thread &t : threads)
         t.join();
+}
+
+// Each code point goes to the first atlas in the list whose font maps it.
+TEST(Atlases, FallbackPicksTheFirstFontThatMapsTheCodePoint)
+{
+    font_atlas *mono = font_init(), *sans = font_init(), *unloaded = font_init();
+    ASSERT_EQ(font_load(mono, DEJAVU_MONO), 0);
+    ASSERT_EQ(font_load(sans, FREESANS_OTF), 0);
+    // U+01C4 (DŽ) is in FreeSans only, U+01BC in DejaVu Sans Mono only.
+    ASSERT_EQ(stbtt_FindGlyphIndex(&mono->priv.stb, 0x1C4), 0);
+    ASSERT_NE(stbtt_FindGlyphIndex(&sans->priv.stb, 0x1C4), 0);
+    ASSERT_NE(stbtt_FindGlyphIndex(&mono->priv.stb, 0x1BC), 0);
+    ASSERT_EQ(stbtt_FindGlyphIndex(&sans->priv.stb, 0x1BC), 0);
+    const font_atlas *list[] = {NULL, unloaded, mono, sans};
+    const struct {
+        unsigned int code;
+        size_t from;  // in list
+    } cases[] = {
+        {'a', 2}, {0x1BC, 2}, {0x1C4, 3}, {0x10FFFD, 4}, {0xFFFFFFFFu, 4},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(font_fallback_atlas(list, 4, c.code), c.from) << std::hex << c.code;
+    const font_atlas *sans_first[] = {sans, mono};
+    EXPECT_EQ(font_fallback_atlas(sans_first, 2, 'a'), 0u);
+    EXPECT_EQ(font_fallback_atlas(sans_first, 2, 0x1BC), 1u);
+    EXPECT_EQ(font_fallback_atlas(list, 0, 'a'), 0u);
+    EXPECT_EQ(font_fallback_atlas(NULL, 3, 'a'), 3u);
+    font_free(mono);
+    font_free(sans);
+    font_free(unloaded);
 }
 
 }  // namespace

@@ -14,9 +14,9 @@
 // Several atlases (a regular, a bold and an icon font, say) may be loaded at
 // once and loaded and freed in any order; each holds its own font, texels
 // and glyph cache. One atlas is used by one thread at a time; different
-// atlases may be used on different threads at the same time. A text layout
-// that falls back from font to font takes an ordered list of atlases and
-// draws each code point from the first whose font maps it.
+// atlases may be used on different threads at the same time.
+// font_fallback_atlas picks, from an ordered list of atlases, the one that
+// draws a code point.
 //
 // States: an atlas from font_init is unloaded until a load succeeds. Every
 // entry point accepts an unloaded atlas, and a null one, and gives its empty
@@ -308,6 +308,15 @@ int font_load_file(font_atlas *atlas, const char *path);
 // caller keeps ownership and may release them as soon as this returns.
 // A size of more than 2^31 - 1 bytes is not a font.
 int font_load_memory(font_atlas *atlas, const void *bytes, size_t size);
+
+// --- Several fonts -----------------------------------------------------------
+// Text set in a list of fonts (a regular, then an icon font, say) draws each
+// code point from the first font that maps it. This is the index in
+// atlases[0 .. count - 1] of the first atlas whose font has a glyph of its
+// own for code (font_has_glyph); count when none has, when count is 0 or
+// atlases is null: the caller then draws the first atlas's .notdef. Null
+// and unloaded atlases in the list are passed over.
+size_t font_fallback_atlas(const font_atlas *const *atlases, size_t count, unsigned int code);
 
 #ifdef __cplusplus
 }
