@@ -180,28 +180,43 @@ TEST(GlyphCache, CachesInUseAtOnceAreIndependent)
     EXPECT_EQ(in_a->codepoint, 65u);
 }
 
-// CTest runs each test in a process of its own: the first cache of a
-// process starts cleared, with its counter at 0, as the static one did.
 // One cache after another continues the last one's slots, marks and
-// counter, as a single process-wide cache would, with a new empty map.
+// counter, as a single process-wide cache would, with a new empty map. The
+// record may come with any state, so the test first waits for a clearing.
 TEST(GlyphCache, NextCacheCarriesOverSlotsMarksAndCounter)
 {
     glyph_cache *first = cache_init();
-    font_glyph g = glyph(1000);
-    const font_glyph *kept = cache_insert(first, &g, 0);
-    for (int m = 2; m <= 255; m++)
+    font_glyph g = glyph(999);
+    if (cache_get(first) == 0)
+        ASSERT_NE(cache_insert(first, &g, 0), nullptr);  // keeps slot 0 out of the way
+    unsigned int s = cache_get(first);
+    ASSERT_GT(s, 0u);
+    g = glyph(1000);
+    const font_glyph *kept = cache_insert(first, &g, s);
+    ASSERT_NE(kept, nullptr);
+    // Right after a clearing only slot s is marked, so slot 0 is free.
+    int searches = 0;
+    while (cache_get(first) != 0 && searches < 256) {
+        ASSERT_EQ(cache_search(first, 1000), kept);
+        searches++;
+    }
+    ASSERT_EQ(cache_get(first), 0u) << "no clearing in 256 markings";
+    for (int m = 1; m <= 254; m++)  // the counter now at 254
         ASSERT_EQ(cache_search(first, 1000), kept);
     cache_destroy(first);
 
     glyph_cache *next = cache_init();
     EXPECT_EQ(cache_search(next, 1000), nullptr);  // the map is new
-    EXPECT_EQ(cache_get(next), 1u);                // slot 0 is still marked
     EXPECT_EQ(kept->codepoint, 1000u);
     g = glyph(2000);
-    // The 256th marking since the first cache began clears the marks first.
-    const font_glyph *now = cache_insert(next, &g, 1);
-    ASSERT_NE(now, nullptr);
-    EXPECT_EQ(now, kept + 1);  // the same slot table
+    EXPECT_EQ(cache_insert(next, &g, s), nullptr);  // slot s is still marked
+    const font_glyph *zero = cache_insert(next, &g, 0);  // marking 255
+    EXPECT_EQ(zero, kept - s);  // the same slot table
+    // Marking 256 clears first: afterwards slot 0 is free again.
+    g = glyph(3000);
+    unsigned int t = cache_get(next);
+    EXPECT_NE(t, 0u);
+    EXPECT_NE(cache_insert(next, &g, t), nullptr);
     EXPECT_EQ(cache_get(next), 0u);
     cache_destroy(next);
     cache_destroy(nullptr);

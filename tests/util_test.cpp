@@ -25,12 +25,21 @@ std::string temp_file(const std::string &contents)
     return path;
 }
 
-TEST(Allocation, EcallocClearsEveryByte)
+TEST(Allocation, EcallocAndEmallocClearedClearEveryByte)
 {
-    unsigned char *p = (unsigned char *)ecalloc(512, 3072);
     std::vector<unsigned char> zeros(1572864, 0);
-    EXPECT_EQ(memcmp(p, zeros.data(), zeros.size()), 0);
-    efree(p);
+    // A block released with bytes set, then asked for again, comes back
+    // cleared: the allocator may hand out the same memory.
+    for (int round = 0; round < 2; round++) {
+        unsigned char *p = (unsigned char *)ecalloc(512, 3072);
+        EXPECT_EQ(memcmp(p, zeros.data(), zeros.size()), 0);
+        memset(p, 0xA5, zeros.size());
+        efree(p);
+        unsigned char *q = (unsigned char *)emalloc_cleared(zeros.size());
+        EXPECT_EQ(memcmp(q, zeros.data(), zeros.size()), 0);
+        memset(q, 0xA5, zeros.size());
+        efree(q);
+    }
     efree(NULL);
 }
 
@@ -40,6 +49,7 @@ TEST(AllocationDeathTest, FailuresEndTheProgramWithTheirMessage)
     EXPECT_EXIT(emalloc(huge), testing::ExitedWithCode(1), "malloc\\(\\) of size 1125899906842624");
     EXPECT_EXIT(ecalloc(3, huge), testing::ExitedWithCode(1),
                 "calloc\\(\\) of size 1125899906842624, nmemb 3");
+    EXPECT_EXIT(emalloc_cleared(huge), testing::ExitedWithCode(1), "malloc\\(\\) of size 1125899906842624");
 }
 
 TEST(DumpFile, ReadsExactlyTheFile)

@@ -49,7 +49,7 @@ hm_ref *hm_create(unsigned int size)
     // Cleared by the system: a block this large is mapped fresh, and its
     // pages cost nothing until a probe touches them. Clearing it here would
     // touch all 64 MiB of the cache's map.
-    hm_ref *hm = (hm_ref *)ecalloc(1, bytes);
+    hm_ref *hm = (hm_ref *)emalloc_cleared(bytes);
     hm->items = 0;
     hm->size = buckets;
     return hm;

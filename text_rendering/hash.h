@@ -20,9 +20,8 @@ typedef struct hm_ref {
 } hm_ref;
 
 // A map of 2^(leading zero bits of size) buckets, all empty; null when size
-// is 0 or greater than 4096. The block is one cleared allocation (calloc),
-// so the buckets take memory only as probes touch them; running out of
-// memory ends the program with ecalloc's message.
+// is 0 or greater than 4096. The block is one cleared allocation
+// (emalloc_cleared), so the buckets take memory only as probes touch them.
 hm_ref *hm_create(unsigned int size);
 // Releases the map's single block; the values are not touched.
 void hm_destroy(hm_ref *hm);

@@ -12,11 +12,21 @@
 
 enum { exit_fatal = 1 };
 
+static const char malloc_failure[] = "malloc() of size %ld";
+
 void *emalloc(size_t size)
 {
     void *p = malloc(size);
     if (!p)
-        err(exit_fatal, "malloc() of size %ld", (long)size);
+        err(exit_fatal, malloc_failure, (long)size);
+    return p;
+}
+
+void *emalloc_cleared(size_t size)
+{
+    void *p = calloc(1, size);
+    if (!p)
+        err(exit_fatal, malloc_failure, (long)size);
     return p;
 }
 

@@ -18,6 +18,10 @@
 void *emalloc(size_t size);
 // nmemb * size new zero bytes; never null.
 void *ecalloc(size_t nmemb, size_t size);
+// emalloc whose bytes are zero: cleared by calloc, so a large block comes
+// fresh from the system and its pages cost memory only once touched. Fails
+// with emalloc's message.
+void *emalloc_cleared(size_t size);
 // Releases ptr; a null ptr is ignored.
 void efree(void *ptr);
 
