@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the module from build folder $1 into $2/prefix, checks what was
 # installed, then builds the consumer program against that copy twice,
-# through CMake and through pkg-config, and runs both on font $3.
+# through CMake and through pkg-config, and a C program through pkg-config,
+# and runs them on font $3.
 set -eu
 build=$1
 work=$2
@@ -40,3 +41,6 @@ export PKG_CONFIG_PATH="$pc"
 # shellcheck disable=SC2046
 c++ -o "$work/consumer-pc" "$here/main.cpp" $(pkg-config --cflags --libs textrender)
 LD_LIBRARY_PATH=$(dirname "$lib") "$work/consumer-pc" "$font"
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$work/from-c" "$here/from_c.c" $(pkg-config --cflags --libs textrender)
+LD_LIBRARY_PATH=$(dirname "$lib") "$work/from-c" "$font"
