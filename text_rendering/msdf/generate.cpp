@@ -110,7 +110,8 @@ int msdf_genGlyphEvaluating(msdf_Result *result, stbtt_fontinfo *font, int stbtt
         return 0;
     }
 
-    // 7. Shape.
+    // 7. Shape. (tests/fuzz/outline_fuzz.cpp runs stages 7 to 11 in this
+    // order too, a deliberate copy that evaluates the field both ways.)
     msdf_Indices *contours = msdf_contourRanges(verts, num_verts, contour_count, &ctx);
     msdf_Contour *contour_data = msdf_buildContours(verts, contours, contour_count, &ctx);
     // 8. Colours. 9. Single-edge splits.

@@ -1,0 +1,200 @@
+// libFuzzer target over the real generator and the real glyph cache: each
+// input is a font file, loaded through the checks (loaded_font.h). Every
+// other requested code point is warmed up on several threads; then all are
+// requested one by one, so half are generated on the request path and the
+// other half must be hits that return the warm-up's records unchanged
+// (unless the cache has given a slot to another glyph since).
+// Offsets, advances, glyph presence and kerning of each follow, then the
+// metrics, the shader parameters, and layouts and measures of a fixed text
+// and of the input's last bytes as UTF-8, at accepted and refused heights;
+// then the atlas is freed. A record that is missing, describes another code
+// point, lies outside the atlas or is larger than its tile, a quad whose
+// tile does not hold its glyph, a refused argument that is accepted, or a
+// number that is not finite aborts. (The reader takes advance widths as
+// signed: 32,768 units or more come out negative, so no sign is checked.)
+//
+// The reader is compiled in with its assertions (stb_impl.cpp). The map
+// under the cache is map_once.cpp's.
+#include <math.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include "font.h"
+#include "font_private.h"
+#include "loaded_font.h"
+#include "requested_codes.h"
+
+static const unsigned int warm_up_threads = 3;
+static const size_t text_tail_bytes = 48;  // of the input, laid out as UTF-8
+static const char fixed_text[] = "AV To\n\tWAVE, fi\xc3\xa9\xe2\x82\xac \xff\xfe end";
+static const float accepted_heights[] = {32.0f, 7.5f, 10000.0f};
+static const float refused_heights[] = {0.0f, -1.0f, 10000.5f, NAN, INFINITY};
+
+static const uint8_t *input_tail;  // the input's last bytes, for the layout
+static size_t input_tail_size;
+
+static void check_placement(const font_glyph *g)
+{
+    if (!g || g->w > glyph_w || g->h > glyph_h || g->u > atlas_width - glyph_w ||
+        g->v > atlas_rows - glyph_h || g->u % glyph_w || g->v % glyph_h)
+        abort();
+}
+
+static void check_record(const font_glyph *g, unsigned int code)
+{
+    check_placement(g);
+    if (g->codepoint != code)
+        abort();
+}
+
+// Record i of a warm-up describes its code point, or one placed after it
+// into the same slot.
+static void check_warm_up_record(const std::vector<unsigned int> &codes,
+                                 const std::vector<const font_glyph *> &records, size_t i)
+{
+    check_placement(records[i]);
+    for (size_t j = i; j < codes.size(); j++)
+        if (records[i]->codepoint == codes[j])
+            return;
+    abort();
+}
+
+// Warm-up of every other code, then every code one by one.
+static void request_codes(font_atlas *at)
+{
+    static const std::vector<unsigned int> codes = requested_codes();
+    std::vector<unsigned int> warmed;
+    for (size_t i = 0; i < codes.size(); i += 2)
+        warmed.push_back(codes[i]);
+    std::vector<const font_glyph *> records(warmed.size());
+    font_warm_up(at, warmed.data(), warmed.size(), warm_up_threads, records.data());
+    std::vector<font_glyph> warm_copies;
+    for (size_t i = 0; i < warmed.size(); i++) {
+        check_warm_up_record(warmed, records, i);
+        warm_copies.push_back(*records[i]);
+    }
+
+    uint32_t width = 0;
+    if (!font_texels(at, &width) || width != atlas_width)
+        abort();
+    for (size_t i = 0; i < codes.size(); i++) {
+        const font_glyph *g = font_get_glyph_texture(at, codes[i]);
+        check_record(g, codes[i]);
+        // A warmed glyph is a hit while its slot holds it; the cache's
+        // periodic clearing of marks may have given the slot away since.
+        const font_glyph *warm = i % 2 == 0 ? records[i / 2] : NULL;
+        if (warm && warm->codepoint == codes[i] &&
+            (g != warm || memcmp(g, &warm_copies[i / 2], sizeof *g) != 0))
+            abort();
+        int32_t x = 0, y = 0;
+        font_glyph_offset(at, codes[i], &x, &y);
+        unsigned int next = codes[(i + 1) % codes.size()];
+        if (!isfinite(font_glyph_advance(at, codes[i])) ||
+            !isfinite(font_kerning(at, codes[i], next, accepted_heights[i % 3])) ||
+            (unsigned)font_has_glyph(at, codes[i]) > 1u)
+            abort();
+    }
+}
+
+static void check_finite(const float *values, size_t count)
+{
+    for (size_t i = 0; i < count; i++)
+        if (!isfinite(values[i]))
+            abort();
+}
+
+static void check_metrics(const font_atlas *at)
+{
+    font_shader_params sp;
+    if (font_get_shader_params(at, &sp) != 0 || sp.texels_width != atlas_width ||
+        sp.tile_size != glyph_w)
+        abort();
+    check_finite(&sp.atlas_text_height, 6);
+    for (float h : accepted_heights) {
+        font_metrics m;
+        if (font_get_metrics(at, h, &m) != 0)
+            abort();
+        check_finite(&m.ascent, sizeof m / sizeof m.ascent);
+    }
+    for (float h : refused_heights) {
+        font_metrics m;
+        if (font_get_metrics(at, h, &m) != -1 || font_kerning(at, 'A', 'V', h) != 0.0f)
+            abort();
+    }
+}
+
+// Every quad's tile holds its glyph when the layout returns.
+static void check_quads(const font_atlas *at, const font_quad *quads, size_t count)
+{
+    for (size_t i = 0; i < count; i++) {
+        const font_quad &q = quads[i];
+        const font_glyph *g = cache_peek(at->cache, q.codepoint);
+        if (!g || g->w == 0 || q.tile != g->u / glyph_w + atlas_width / glyph_w * (g->v / glyph_h) ||
+            !(q.tx0 >= (float)g->u && q.tx1 <= (float)(g->u + g->w)) ||
+            !(q.ty0 >= (float)g->v && q.ty1 <= (float)(g->v + g->h)))
+            abort();
+        check_finite(&q.x0, 12);
+    }
+}
+
+static void lay_out(font_atlas *at, const char *text, size_t length, float height,
+                    const font_layout_options *options)
+{
+    font_text_box measured, laid;
+    int answer = font_measure(at, text, length, height, options, &measured);
+    if (answer != 0)
+        abort();
+    std::vector<font_quad> quads(measured.quads);
+    answer = font_layout(at, text, length, height, 10.0f, 20.0f, options, quads.data(),
+                         quads.size(), &laid);
+    // A measure counts every drawn code point, outline or not: at least the
+    // quads the layout gives.
+    if (answer == FONT_LAYOUT_TOO_SMALL || laid.glyphs != measured.glyphs ||
+        (laid.glyphs <= font_layout_glyph_limit() && answer != 0))
+        abort();
+    if (answer == 0) {
+        if (laid.quads > measured.quads)
+            abort();
+        check_quads(at, quads.data(), laid.quads);
+        check_finite(&laid.x0, 6);
+    }
+}
+
+static void lay_out_texts(font_atlas *at)
+{
+    const font_layout_options centred = {1.5f, FONT_ALIGN_CENTRE};
+    const font_layout_options refused[] = {{0.0f, FONT_ALIGN_LEFT}, {1.0f, 3}, {NAN, FONT_ALIGN_RIGHT}};
+    lay_out(at, fixed_text, sizeof fixed_text - 1, accepted_heights[0], NULL);
+    lay_out(at, (const char *)input_tail, input_tail_size, accepted_heights[1], &centred);
+    font_text_box box;
+    font_quad quad;
+    for (float h : refused_heights)
+        if (font_measure(at, fixed_text, sizeof fixed_text - 1, h, NULL, &box) !=
+                FONT_LAYOUT_BAD_ARGUMENT ||
+            font_layout(at, fixed_text, sizeof fixed_text - 1, h, 0, 0, NULL, &quad, 1, &box) !=
+                FONT_LAYOUT_BAD_ARGUMENT)
+            abort();
+    for (const font_layout_options &o : refused)
+        if (font_measure(at, fixed_text, sizeof fixed_text - 1, 32.0f, &o, &box) !=
+            FONT_LAYOUT_BAD_ARGUMENT)
+            abort();
+}
+
+static void exercise(font_atlas *at)
+{
+    request_codes(at);
+    check_metrics(at);
+    lay_out_texts(at);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    input_tail_size = size < text_tail_bytes ? size : text_tail_bytes;
+    input_tail = data + size - input_tail_size;
+    with_loaded_font(data, size, exercise);
+    return 0;
+}
