@@ -1,11 +1,13 @@
 // hm_create and hm_destroy for the real-cache fuzz target. The module's map
-// clears 4,194,304 buckets (64 MiB) on every load, which would make loading,
-// not the font, the cost of a run. Here the buckets live in one anonymous
-// mapping made once per process; hm_destroy hands the touched pages back
-// (MADV_DONTNEED), so they read as zero again and each load pays only for
-// the pages its keys touched. Same layout and bucket count as the module's;
-// the module's own hm_create and hm_destroy are renamed away in this build.
-// One map at a time, as one loaded atlas at a time.
+// of 4,194,304 buckets (64 MiB) is a cleared block the system maps lazily,
+// but under AddressSanitizer each such block's allocation and release still
+// cost about 12 ms (its 8 MiB of shadow is unpoisoned and poisoned): 200
+// runs over tests/fixtures/tiny.ttf took 3.1 s with it, 0.63 s with this. Here the buckets live in one
+// anonymous mapping made once per process; hm_destroy hands the touched
+// pages back (MADV_DONTNEED), so they read as zero again and each load pays
+// only for the pages its keys touched. Same layout and bucket count as the
+// module's; the module's own hm_create and hm_destroy are renamed away in
+// this build. One map at a time, as one loaded atlas at a time.
 #include <stdlib.h>
 #include <sys/mman.h>
 
