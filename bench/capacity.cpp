@@ -6,8 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <vector>
+
+#include "worker_pool.h"
 
 namespace {
 
@@ -84,8 +85,7 @@ std::vector<double> run_processes(int n, double (*timed)(void *), void *arg)
 
 bool measure_capacity(void (*work)(void *arg), void *arg, int rounds, capacity_figure *out)
 {
-    unsigned int cores = std::thread::hardware_concurrency();
-    int n = cores ? (int)cores : 1;
+    int n = (int)worker_pool_max_helpers() + 1;  // the cores a warm-up may use
     rounds_of r = {work, arg, rounds};
     std::vector<double> alone = run_processes(1, time_rounds, &r);
     std::vector<double> all = run_processes(n, time_rounds, &r);

@@ -2,7 +2,7 @@
 // doing the same work alone several times over and timing itself.
 //
 // capacity = N x (seconds of one process alone) / (seconds of the slowest of
-// the N), where N is the number of cores: the speed-up a perfectly shared
+// the N), where N is the number of cores a warm-up may use: the speed-up a perfectly shared
 // task could reach here, with the slow-down every core suffers when all of
 // them work at once (shared caches, memory, frequency) already counted. A
 // parallel speed-up divided by it is the share of the machine that the task

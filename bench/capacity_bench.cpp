@@ -9,7 +9,6 @@
 // font is outside every timing.
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -19,6 +18,7 @@
 #include "font.h"
 #include "font_private.h"
 #include "median.h"
+#include "worker_pool.h"
 
 namespace {
 
@@ -114,7 +114,7 @@ void bm_warm_up_capacity(benchmark::State &state, int id, int rounds)
         state.SetIterationTime(median_of(one) + median_of(all));
     }
     state.counters["glyphs"] = (double)set->codes.size();
-    state.counters["cores"] = (double)std::thread::hardware_concurrency();
+    state.counters["cores"] = (double)worker_pool_max_helpers() + 1;
     state.counters["capacity"] = median_of(capacity);
     state.counters["alone_ms"] = median_of(alone_ms);
     state.counters["slowest_ms"] = median_of(slowest_ms);

@@ -2,7 +2,10 @@
 // threads wait on a condition variable for a task with a helper place left.
 #include "worker_pool.h"
 
+#include <sched.h>
 #include <unistd.h>
+
+#include <system_error>
 
 #include <condition_variable>
 #include <deque>
@@ -104,19 +107,33 @@ worker_pool *pool_of_process(void)
     return the_pool;
 }
 
-// Called with pool->lock held.
+// Called with pool->lock held. A thread the system refuses leaves the pool
+// smaller: tasks then run on fewer threads, as they may anyway.
 void grow(worker_pool *pool, unsigned int helpers)
 {
-    while (pool->threads.size() < helpers)
-        pool->threads.emplace_back(serve, pool);
+    try {
+        while (pool->threads.size() < helpers)
+            pool->threads.emplace_back(serve, pool);
+    } catch (const std::system_error &) {
+    }
+}
+
+// The processors this process may run on, at least 1.
+unsigned int usable_cores(void)
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return (unsigned int)CPU_COUNT(&set);
+    unsigned int cores = std::thread::hardware_concurrency();
+    return cores ? cores : 1;
 }
 
 }  // namespace
 
 unsigned int worker_pool_max_helpers(void)
 {
-    unsigned int cores = std::thread::hardware_concurrency();
-    return cores > 1 ? cores - 1 : 0;
+    static const unsigned int helpers = usable_cores() - 1;
+    return helpers;
 }
 
 void worker_pool_run(unsigned int helpers, worker_body body, void *shared)

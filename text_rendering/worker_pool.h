@@ -13,7 +13,8 @@
 // Lifetime. The pool is process-wide: started on first use, grown to the
 // largest number of helpers asked (at most one per core, less one for the
 // caller) and kept, waiting without using the processor, until the process
-// ends, when its threads are joined. Several threads may run tasks at once;
+// ends, when its threads are joined. A thread the system refuses to start
+// leaves the pool smaller. Several threads may run tasks at once;
 // they share the pool's threads. In a child made by fork(), which holds none
 // of the parent's threads, the first use starts a pool of the child's own.
 // No task may still run when the process ends.
@@ -26,7 +27,8 @@ typedef void (*worker_body)(void *shared, unsigned int helper);
 // `helpers` pool threads, h = 1 ... helpers, each h at most once.
 void worker_pool_run(unsigned int helpers, worker_body body, void *shared);
 
-// Most helpers a task can get: the cores less one (0 on one core).
+// Most helpers a task can get: the cores this process may run on (its
+// affinity, taken at the first call) less one; 0 on one core.
 unsigned int worker_pool_max_helpers(void);
 
 #endif
