@@ -128,8 +128,16 @@ TEST_F(AtlasState, LoadsAfterARefusalAndRefusesASecondLoad)
     EXPECT_EQ(font_glyph_advance(at, 'a'), 1233 * at->priv.scale);  // DejaVu Sans Mono's width
     EXPECT_EQ(font_free(at), 0);
 
-    // A refused file-or-memory load leaves nothing held either.
+    // A refused file-or-memory load leaves nothing held, not even the file
+    // an earlier refused font_load kept.
     at = font_init();
+    ASSERT_EQ(font_load(at, noise.c_str()), -1);
+    EXPECT_NE(at->file, nullptr);
+    EXPECT_EQ(font_load_file(at, "/nonexistent/font.ttf"), FONT_ERROR_OPEN);
+    EXPECT_EQ(at->file, nullptr);
+    ASSERT_EQ(font_load(at, noise.c_str()), -1);
+    EXPECT_EQ(font_load_memory(at, "", (size_t)1 << 31), FONT_ERROR_NOT_A_FONT);
+    EXPECT_EQ(at->file, nullptr);
     EXPECT_EQ(font_load_file(at, noise.c_str()), FONT_ERROR_NOT_A_FONT);
     EXPECT_EQ(at->file, nullptr);
     EXPECT_EQ(font_load_file(at, DEJAVU_MONO), FONT_OK);

@@ -65,12 +65,22 @@ int font_load_bytes(font_atlas *atlas, unsigned char *file, int32_t size)
     return 0;
 }
 
-// The new loads answer a refusal by leaving the atlas as font_init made it.
-static int answer_refusal(font_atlas *atlas)
+// The new loads answer every failure by leaving the atlas as font_init
+// made it, a file held from an earlier refused font_load released too.
+static int refuse(font_atlas *atlas, int code)
 {
     efree(atlas->file);
     memset(atlas, 0, sizeof *atlas);
-    return FONT_ERROR_NOT_A_FONT;
+    return code;
+}
+
+static int load_error_of(file_status status)
+{
+    switch (status) {
+    case file_not_opened: return FONT_ERROR_OPEN;
+    case file_is_folder: return FONT_ERROR_FOLDER;
+    default: return FONT_ERROR_READ;
+    }
 }
 
 int font_load_file(font_atlas *atlas, const char *path)
@@ -81,13 +91,10 @@ int font_load_file(font_atlas *atlas, const char *path)
         return FONT_ERROR_LOADED;
     unsigned char *file;
     int size;
-    switch (read_file(path, &file, &size)) {
-    case file_ok: break;
-    case file_not_opened: return FONT_ERROR_OPEN;
-    case file_is_folder: return FONT_ERROR_FOLDER;
-    default: return FONT_ERROR_READ;
-    }
-    return font_load_bytes(atlas, file, size) == 0 ? FONT_OK : answer_refusal(atlas);
+    file_status status = read_file(path, &file, &size);
+    if (status != file_ok)
+        return refuse(atlas, load_error_of(status));
+    return font_load_bytes(atlas, file, size) == 0 ? FONT_OK : refuse(atlas, FONT_ERROR_NOT_A_FONT);
 }
 
 int font_load_memory(font_atlas *atlas, const void *bytes, size_t size)
@@ -99,10 +106,10 @@ int font_load_memory(font_atlas *atlas, const void *bytes, size_t size)
     // Lengths are 32-bit signed, as for a file; the checks refuse anything
     // near that size anyway.
     if (size > INT32_MAX)
-        return FONT_ERROR_NOT_A_FONT;
+        return refuse(atlas, FONT_ERROR_NOT_A_FONT);
     unsigned char *file = (unsigned char *)emalloc(size ? size : 1);
     memcpy(file, bytes, size);
-    return font_load_bytes(atlas, file, (int32_t)size) == 0 ? FONT_OK : answer_refusal(atlas);
+    return font_load_bytes(atlas, file, (int32_t)size) == 0 ? FONT_OK : refuse(atlas, FONT_ERROR_NOT_A_FONT);
 }
 
 void font_dump(const font_atlas *atlas, const char *path)
