@@ -4,10 +4,10 @@
 // requested one by one, so half are generated on the request path and the
 // other half must be hits that return the warm-up's records unchanged
 // (unless the cache has given a slot to another glyph since).
-// Offsets, advances, glyph presence and kerning of each follow, then the
-// metrics, the shader parameters, and layouts and measures of a fixed text
-// and of the input's last bytes as UTF-8, at accepted and refused heights;
-// then the atlas is freed. A record that is missing, describes another code
+// Offsets, advances, glyph presence, fallback and kerning of each follow,
+// then the changed tiles, the metrics, the shader parameters, and layouts,
+// measures and CPU drawings of a fixed text and of the input's last bytes as
+// UTF-8, at accepted and refused heights; then the atlas is freed. A record that is missing, describes another code
 // point, lies outside the atlas or is larger than its tile, a quad whose
 // tile does not hold its glyph, a refused argument that is accepted, or a
 // number that is not finite aborts. (The reader takes advance widths as
@@ -33,6 +33,8 @@ static const size_t text_tail_bytes = 48;  // of the input, laid out as UTF-8
 static const char fixed_text[] = "AV To\n\tWAVE, fi\xc3\xa9\xe2\x82\xac \xff\xfe end";
 static const float accepted_heights[] = {32.0f, 7.5f, 10000.0f};
 static const float refused_heights[] = {0.0f, -1.0f, 10000.5f, NAN, INFINITY};
+
+static const uint32_t image_width = 96, image_height = 48;  // CPU drawing, pixels
 
 static const uint8_t *input_tail;  // the input's last bytes, for the layout
 static size_t input_tail_size;
@@ -93,9 +95,30 @@ static void request_codes(font_atlas *at)
         int32_t x = 0, y = 0;
         font_glyph_offset(at, codes[i], &x, &y);
         unsigned int next = codes[(i + 1) % codes.size()];
+        int own = font_has_glyph(at, codes[i]);
+        const font_atlas *list[] = {NULL, at};
         if (!isfinite(font_glyph_advance(at, codes[i])) ||
             !isfinite(font_kerning(at, codes[i], next, accepted_heights[i % 3])) ||
-            (unsigned)font_has_glyph(at, codes[i]) > 1u)
+            (unsigned)own > 1u || font_fallback_atlas(list, 2, codes[i]) != (own ? 1u : 2u))
+            abort();
+    }
+}
+
+// Every tile a request wrote is reported once, whole and inside the atlas.
+static void take_changed_tiles(font_atlas *at)
+{
+    font_tile_rect rects[cache_slots];
+    size_t first = font_take_changed_tiles(at, rects, 1);
+    size_t rest = font_take_changed_tiles(at, rects + 1, cache_slots - 1);
+    if (first > cache_slots || (first > 0 && rest != first - 1) ||
+        font_take_changed_tiles(at, rects, cache_slots) != 0)
+        abort();
+    for (size_t i = 0; i < first; i++) {
+        const font_tile_rect &r = rects[i];
+        if (r.w != glyph_w || r.h != glyph_h || r.x % glyph_w || r.y % glyph_h ||
+            r.x > atlas_width - glyph_w || r.y > atlas_rows - glyph_h ||
+            r.tile != r.x / glyph_w + atlas_width / glyph_w * (r.y / glyph_h) ||
+            (i > 0 && r.tile <= rects[i - 1].tile))
             abort();
     }
 }
@@ -161,6 +184,12 @@ static void lay_out(font_atlas *at, const char *text, size_t length, float heigh
             abort();
         check_quads(at, quads.data(), laid.quads);
         check_finite(&laid.x0, 6);
+        std::vector<unsigned char> image(image_width * image_height);
+        if (font_draw_quads(at, quads.data(), laid.quads, image.data(), image_width, image_height,
+                            image_width) != 0 ||
+            font_draw_quads(at, quads.data(), laid.quads, image.data(), image_width, image_height,
+                            image_width - 1) != -1)
+            abort();
     }
 }
 
@@ -187,6 +216,7 @@ static void lay_out_texts(font_atlas *at)
 static void exercise(font_atlas *at)
 {
     request_codes(at);
+    take_changed_tiles(at);
     check_metrics(at);
     lay_out_texts(at);
 }
