@@ -16,6 +16,7 @@
 // The reader is compiled in with its assertions (stb_impl.cpp). The map
 // under the cache is map_once.cpp's.
 #include <math.h>
+#include <signal.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -27,6 +28,7 @@
 #include "font_private.h"
 #include "loaded_font.h"
 #include "requested_codes.h"
+#include "worker_pool.h"
 
 static const unsigned int warm_up_threads = 3;
 static const size_t text_tail_bytes = 48;  // of the input, laid out as UTF-8
@@ -219,6 +221,23 @@ static void exercise(font_atlas *at)
     take_changed_tiles(at);
     check_metrics(at);
     lay_out_texts(at);
+}
+
+static void no_work(void *, unsigned int) {}
+
+// libFuzzer's per-input time limit comes as SIGALRM, which it ignores on
+// any thread but its own: the warm-up's pool threads must not take it. They
+// are started here, with the signal blocked, as many as a warm-up uses, and
+// keep that mask; the fuzzing thread unblocks it again.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    sigset_t alarm, previous;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    pthread_sigmask(SIG_BLOCK, &alarm, &previous);
+    worker_pool_run(worker_pool_max_helpers(), no_work, NULL);
+    pthread_sigmask(SIG_SETMASK, &previous, NULL);
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
