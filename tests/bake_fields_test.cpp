@@ -1,0 +1,155 @@
+// The baked texture holds the module's generator fields, converted into
+// bytes over a range given in pixels, at the place the metrics files say.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <stb_image.h>
+
+#include "bake_fields.h"
+#include "bake_run.h"
+#include "msdf.h"
+#include "temp_folder.h"
+
+namespace {
+
+class BakeFields : public TempFolderTest {
+protected:
+    BakeFields() : TempFolderTest("bake_fields_test") {}
+
+    // Bakes chars of font into the test's folder; the set and the PNG's texels.
+    bool bake(const char *font, const std::string &chars, float size_px, float range_px, bake_set *set,
+              std::vector<unsigned char> *png_rgb)
+    {
+        bake_args args;
+        args.font = font;
+        args.prefix = dir + "/baked";
+        args.chars = chars;
+        args.size_px = size_px;
+        args.range_px = range_px;
+        args.threads = 4;
+        bake_report report;
+        std::string error;
+        int status = bake_run(args, nullptr, &report, set, &error);
+        EXPECT_EQ(status, bake_status_written) << error;
+        int w = 0, h = 0, n = 0;
+        unsigned char *img = stbi_load((dir + "/baked.png").c_str(), &w, &h, &n, 3);
+        EXPECT_NE(img, nullptr);
+        if (status != bake_status_written || !img) {
+            stbi_image_free(img);
+            return false;
+        }
+        EXPECT_EQ((uint32_t)w, set->atlas_width);
+        EXPECT_EQ((uint32_t)h, set->atlas_height);
+        png_rgb->assign(img, img + 3 * (size_t)w * h);
+        stbi_image_free(img);
+        return true;
+    }
+};
+
+// The bytes at each glyph's atlas bounds in the PNG equal the conversion of
+// the floats that direct generator calls give for the same glyph, scale,
+// border and range, on a TrueType and a CFF font.
+TEST_F(BakeFields, TextureHoldsTheGeneratorFieldsBitForBit)
+{
+    struct font_case {
+        const char *font;
+        float size_px, range_px;
+    } cases[] = {{DEJAVU_SANS, 32.0f, 4.0f}, {FREESANS_OTF, 48.0f, 6.0f}};
+    for (const font_case &fc : cases) {
+        SCOPED_TRACE(fc.font);
+        bake_set set;
+        std::vector<unsigned char> png;
+        ASSERT_TRUE(bake(fc.font, "32-126,0x20AC,0xE9", fc.size_px, fc.range_px, &set, &png));
+        bake_font font;
+        std::string error;
+        ASSERT_TRUE(bake_font_open(fc.font, &font, &error)) << error;
+        float scale = stbtt_ScaleForPixelHeight(&font.stb, fc.size_px);
+        ASSERT_EQ(set.scale, scale);
+        size_t compared = 0;
+        for (const bake_glyph &g : set.glyphs) {
+            msdf_Result direct = {};
+            int idx = stbtt_FindGlyphIndex(&font.stb, (int)g.codepoint);
+            ASSERT_EQ(idx, g.index);
+            int made = msdf_genGlyph(&direct, &font.stb, idx, set.border, scale,
+                                     bake_generator_range(fc.range_px, scale), nullptr);
+            ASSERT_EQ(made != 0, g.width > 0) << g.codepoint;
+            if (!made)
+                continue;
+            ASSERT_EQ(direct.width, g.width);
+            ASSERT_EQ(direct.height, g.height);
+            ASSERT_EQ(direct.yOffset, g.origin_y);
+            for (int y = 0; y < g.height; y++)
+                for (int x = 0; x < g.width; x++)
+                    for (int c = 0; c < 3; c++) {
+                        size_t at = 3 * ((g.atlas_y + (size_t)y) * set.atlas_width + g.atlas_x + x) + c;
+                        float v = direct.rgb[3 * ((size_t)y * direct.width + x) + c];
+                        ASSERT_EQ(png[at], bake_texel_byte(v)) << g.codepoint << " at " << x << "," << y;
+                    }
+            free(direct.rgb);
+            compared++;
+        }
+        EXPECT_GE(compared, 90u);
+    }
+}
+
+TEST(BakeTexelByte, RoundsTheFieldValueOntoBytes)
+{
+    struct {
+        float value;
+        int byte;
+    } cases[] = {{0.0f, 0},   {-3.0f, 0},   {NAN, 0},          {1.0f, 255},       {7.5f, 255},
+                 {0.5f, 128}, {0.25f, 64},  {0.499f, 127},     {1.0f / 255, 1},   {0.998f, 254},
+                 {INFINITY, 255}, {-INFINITY, 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(bake_texel_byte(c.value), c.byte) << c.value;
+}
+
+// The median of a texel's three bytes: where a shader finds the outline.
+int median_byte(const std::vector<unsigned char> &png, const bake_set &set, const bake_glyph &g, int x, int row)
+{
+    const unsigned char *t = &png[3 * ((g.atlas_y + (size_t)row) * set.atlas_width + g.atlas_x + x)];
+    int lo = std::min(t[0], std::min(t[1], t[2])), hi = std::max(t[0], std::max(t[1], t[2]));
+    return t[0] + t[1] + t[2] - lo - hi;
+}
+
+// Across the straight left side of 'I', the bytes climb 255 per range_px
+// pixels, and the outline (value 0.5) crosses where the font puts it, at
+// the side and on the baseline: the range is in pixels and the placement of
+// every texel is the one bake_glyph states.
+TEST_F(BakeFields, RangeIsInPixelsAndTheOutlineSitsWhereTheFontHasIt)
+{
+    for (float range_px : {2.0f, 4.0f, 8.0f}) {
+        SCOPED_TRACE(range_px);
+        bake_set set;
+        std::vector<unsigned char> png;
+        ASSERT_TRUE(bake(DEJAVU_SANS, "73", 64.0f, range_px, &set, &png));
+        ASSERT_EQ(set.glyphs.size(), 1u);
+        const bake_glyph &g = set.glyphs[0];
+        bake_font font;
+        std::string error;
+        ASSERT_TRUE(bake_font_open(DEJAVU_SANS, &font, &error));
+        int x0, y0, x1, y1;
+        ASSERT_TRUE(stbtt_GetGlyphBox(&font.stb, g.index, &x0, &y0, &x1, &y1));
+        ASSERT_EQ(y0, 0);  // 'I' stands on the baseline
+        double left_px = x0 * (double)set.scale;
+        // Column i samples x = origin_x + i; row j samples y = origin_y + height - 1 - j.
+        auto row_of = [&](int y_px) { return g.height - 1 - (y_px - g.origin_y); };
+        int middle = row_of((int)(y1 * set.scale / 2));
+        int out = (int)floor(left_px) - g.origin_x, in = out + 1;
+        int step = median_byte(png, set, g, in, middle) - median_byte(png, set, g, out, middle);
+        EXPECT_NEAR(step, 255.0 / range_px, 1.5);
+        double crossing = g.origin_x + out + (127.5 - median_byte(png, set, g, out, middle)) / step;
+        EXPECT_NEAR(crossing, left_px, 0.05);
+        int stem = (int)lround((x0 + x1) / 2.0 * set.scale) - g.origin_x;
+        EXPECT_NEAR(median_byte(png, set, g, stem, row_of(-1)), 127.5 - 255.0 / range_px, 1.5);
+        EXPECT_NEAR(median_byte(png, set, g, stem, row_of(0)), 127.5, 1.0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+#include "bake_fields.h"
+
+#include <math.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "msdf/msdf.h"
+#include "msdf/stages.h"
+
+static const float shape_units_per_font_unit = 1.0f / 64.0f;
+static const uint32_t texel_bytes = 3;
+// Most code points of a wide range are not in the font and cost one cmap
+// lookup: they are handed out in blocks.
+static const size_t lookups_per_chunk = 1024;
+static const auto progress_interval = std::chrono::milliseconds(100);
+
+float bake_generator_range(float range_px, float scale)
+{
+    return range_px / (scale / shape_units_per_font_unit);
+}
+
+uint32_t bake_border_for_range(float range_px)
+{
+    return (uint32_t)ceilf(range_px / 2.0f) + 1;
+}
+
+unsigned char bake_texel_byte(float value)
+{
+    if (!(value > 0.0f))
+        return 0;
+    if (value >= 1.0f)
+        return 255;
+    return (unsigned char)(int)(value * 255.0f + 0.5f);
+}
+
+namespace {
+
+// Runs job(i) for i in [0, count) on `threads` threads, the calling one
+// included unless it reports progress; each thread takes `chunk` indices
+// at a time.
+template <typename Job>
+void parallel_for(size_t count, unsigned threads, size_t chunk, const std::function<void(size_t, size_t)> &progress,
+                  Job job)
+{
+    std::atomic<size_t> next{0}, done{0};
+    std::mutex finish_lock;
+    std::condition_variable finished;
+    auto work = [&]() {
+        for (size_t first; (first = next.fetch_add(chunk)) < count;) {
+            size_t end = std::min(count, first + chunk);
+            for (size_t i = first; i < end; i++)
+                job(i);
+            if (done.fetch_add(end - first) + (end - first) == count) {
+                std::lock_guard<std::mutex> hold(finish_lock);
+                finished.notify_all();
+            }
+        }
+    };
+    bool watch = (bool)progress;
+    std::vector<std::thread> workers;
+    for (unsigned t = watch ? 0 : 1; t < threads; t++)
+        workers.emplace_back(work);
+    if (watch) {
+        std::unique_lock<std::mutex> hold(finish_lock);
+        while (!finished.wait_for(hold, progress_interval, [&] { return done.load() == count; }))
+            progress(done.load(), count);
+    } else {
+        work();
+    }
+    for (std::thread &w : workers)
+        w.join();
+}
+
+enum class outcome { baked, not_in_font, refused };
+
+// The box the generator will make for code's glyph, from the same geometry
+// function it uses.
+outcome measure(const bake_field_request &rq, uint32_t code, bake_glyph *g)
+{
+    const bake_font *font = rq.font;
+    int idx = bake_font_glyph(font, code);
+    if (idx == 0)
+        return outcome::not_in_font;
+    if (!font_check_glyph(&font->check, idx))
+        return outcome::refused;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!stbtt_GetGlyphBox(&font->stb, idx, &x0, &y0, &x1, &y1))
+        x0 = y0 = x1 = y1 = 0;
+    // An inverted box makes the generator store rows the other way up.
+    if (x0 > x1 || y0 > y1)
+        return outcome::refused;
+    int advance = 0, bearing = 0;
+    stbtt_GetGlyphHMetrics(&font->stb, idx, &advance, &bearing);
+    *g = bake_glyph{code, idx, advance, 0, 0, 0, 0, 0, 0};
+    stbtt_vertex *verts = nullptr;
+    int vertex_count = stbtt_GetGlyphShape(&font->stb, idx, &verts);
+    size_t contours = msdf_countContours(verts, vertex_count);
+    stbtt_FreeShape(&font->stb, verts);
+    if (contours == 0)
+        return outcome::baked;
+    msdf_Geometry geo = msdf_glyphGeometry(x0, y0, x1, y1, rq.border, rq.scale);
+    g->width = geo.w;
+    g->height = geo.h;
+    g->origin_x = geo.translateX;
+    g->origin_y = geo.translateY;
+    return outcome::baked;
+}
+
+// One glyph's field, converted into its place; the float bitmap goes back
+// to the generator's default allocator at once.
+bool generate(const bake_field_request &rq, const bake_glyph &g, uint32_t texture_width, unsigned char *texture)
+{
+    if (g.width == 0)
+        return true;
+    msdf_Result field = {};
+    float range = bake_generator_range(rq.range_px, rq.scale);
+    if (!msdf_genGlyph(&field, (stbtt_fontinfo *)&rq.font->stb, g.index, rq.border, rq.scale, range, nullptr))
+        return false;
+    bool same_box = field.width == g.width && field.height == g.height && field.yOffset == g.origin_y;
+    for (int y = 0; same_box && y < g.height; y++) {
+        unsigned char *row = texture + ((g.atlas_y + (size_t)y) * texture_width + g.atlas_x) * texel_bytes;
+        const float *values = field.rgb + (size_t)y * field.width * texel_bytes;
+        for (size_t i = 0; i < (size_t)g.width * texel_bytes; i++)
+            row[i] = bake_texel_byte(values[i]);
+    }
+    msdf__free(field.rgb, nullptr);
+    return same_box;
+}
+
+}  // namespace
+
+std::vector<bake_glyph> bake_measure_glyphs(const bake_field_request &rq, const std::vector<uint32_t> &codes,
+                                            bake_skipped *skipped)
+{
+    std::vector<outcome> results(codes.size(), outcome::not_in_font);
+    std::vector<bake_glyph> measured(codes.size());
+    parallel_for(codes.size(), rq.threads, lookups_per_chunk, nullptr,
+                 [&](size_t i) { results[i] = measure(rq, codes[i], &measured[i]); });
+    std::vector<bake_glyph> glyphs;
+    *skipped = bake_skipped{};
+    for (size_t i = 0; i < codes.size(); i++) {
+        if (results[i] == outcome::baked)
+            glyphs.push_back(measured[i]);
+        else if (results[i] == outcome::not_in_font)
+            skipped->not_in_font++;
+        else
+            skipped->refused++;
+    }
+    return glyphs;
+}
+
+bool bake_generate_fields(const bake_field_request &rq, const std::vector<bake_glyph> &glyphs,
+                          uint32_t texture_width, unsigned char *texture)
+{
+    std::atomic<bool> all_same{true};
+    parallel_for(glyphs.size(), rq.threads, 1, rq.progress, [&](size_t i) {
+        if (!generate(rq, glyphs[i], texture_width, texture))
+            all_same = false;
+    });
+    return all_same;
+}
