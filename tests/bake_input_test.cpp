@@ -5,6 +5,7 @@
 #include <math.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bake_args.h"
@@ -21,6 +22,11 @@ bool parse(std::vector<const char *> argv, bake_args *args, std::string *error)
     return bake_parse_args((int)argv.size(), argv.data(), args, error);
 }
 
+auto fields(const bake_args &a)
+{
+    return std::make_tuple(a.font, a.prefix, a.chars, a.size_px, a.range_px, a.range_given, a.threads, a.quality);
+}
+
 TEST(BakeArgs, ReadsEveryOption)
 {
     bake_args a;
@@ -29,23 +35,12 @@ TEST(BakeArgs, ReadsEveryOption)
                        "3", "--quality"},
                       &a, &error))
         << error;
-    EXPECT_EQ(a.font, "f.ttf");
-    EXPECT_EQ(a.prefix, "out/x");
-    EXPECT_EQ(a.chars, "65-70");
-    EXPECT_EQ(a.size_px, 48.5f);
-    EXPECT_EQ(a.range_px, 6.0f);
-    EXPECT_TRUE(a.range_given);
-    EXPECT_EQ(a.threads, 3u);
-    EXPECT_TRUE(a.quality);
-
+    EXPECT_EQ(fields(a), std::make_tuple(std::string("f.ttf"), std::string("out/x"), std::string("65-70"), 48.5f,
+                                         6.0f, true, 3u, true));
     bake_args d;
     ASSERT_TRUE(parse({"-o", "p", "f.ttf"}, &d, &error));
-    EXPECT_EQ(d.chars, "32-126,160-255");
-    EXPECT_EQ(d.size_px, 32.0f);
-    EXPECT_EQ(d.range_px, 4.0f);
-    EXPECT_FALSE(d.range_given);
-    EXPECT_EQ(d.threads, 0u);
-    EXPECT_FALSE(d.quality);
+    EXPECT_EQ(fields(d), std::make_tuple(std::string("f.ttf"), std::string("p"), std::string("32-126,160-255"), 32.0f,
+                                         4.0f, false, 0u, false));
 }
 
 TEST(BakeArgs, RefusesBadArgumentsWithALineSayingWhich)
