@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "bake_pack.h"
@@ -25,7 +26,9 @@ std::vector<bake_glyph> boxes(const std::vector<std::pair<int, int>> &sizes)
     return glyphs;
 }
 
-// Every box inside the texture, every texel covered at most once.
+// Every box inside the texture, and no two boxes closer than the gutter:
+// each box and the gutter texels right of and below it cover a texel at
+// most once.
 void expect_disjoint_inside(const std::vector<bake_glyph> &glyphs, uint32_t w, uint32_t h)
 {
     std::vector<int> owner((size_t)w * h, -1);
@@ -35,9 +38,9 @@ void expect_disjoint_inside(const std::vector<bake_glyph> &glyphs, uint32_t w, u
             continue;
         ASSERT_LE(g.atlas_x + (uint32_t)g.width, w) << i;
         ASSERT_LE(g.atlas_y + (uint32_t)g.height, h) << i;
-        for (int y = 0; y < g.height; y++)
-            for (int x = 0; x < g.width; x++) {
-                int &o = owner[(g.atlas_y + (size_t)y) * w + g.atlas_x + x];
+        for (uint32_t y = g.atlas_y; y < std::min(h, g.atlas_y + g.height + bake_gutter); y++)
+            for (uint32_t x = g.atlas_x; x < std::min(w, g.atlas_x + g.width + bake_gutter); x++) {
+                int &o = owner[(size_t)y * w + x];
                 ASSERT_EQ(o, -1) << "boxes " << o << " and " << i << " overlap";
                 o = (int)i;
             }
@@ -50,13 +53,18 @@ TEST(BakePack, PicksTheSmallestTextureThatHoldsEveryBox)
         std::vector<std::pair<int, int>> sizes;
         uint32_t width, height;
     } cases[] = {
+        // A box and its gutter; the gutter of the last column or row may
+        // lie past the texture.
+        {{{7, 7}}, 8, 8},
         {{{8, 8}}, 8, 8},
-        {{{8, 8}, {8, 8}}, 16, 8},
-        {{{8, 8}, {8, 8}, {8, 8}, {8, 8}}, 16, 16},
-        {{{8, 8}, {8, 8}, {8, 8}, {8, 8}, {8, 8}}, 32, 16},
-        {{{9, 8}}, 16, 8},
-        {{{8, 9}}, 16, 16},
-        {{{3, 5}, {0, 0}, {5, 3}, {2, 2}}, 8, 8},  // a box without texels takes no room
+        {{{7, 7}, {7, 7}}, 16, 8},
+        {{{8, 8}, {8, 8}}, 32, 16},  // 8 + gutter + 8 is past 16
+        {{{7, 7}, {7, 7}, {7, 7}, {7, 7}}, 16, 16},
+        {{{7, 7}, {7, 7}, {7, 7}, {7, 7}, {7, 7}}, 32, 16},
+        {{{7, 7}, {8, 7}}, 16, 8},   // 7 + gutter + 8 fills 16
+        {{{9, 7}}, 16, 8},
+        {{{7, 9}}, 16, 16},
+        {{{3, 5}, {0, 0}, {5, 3}, {2, 2}}, 16, 8},  // a box without texels takes no room
         {{{0, 0}}, 1, 1},
         {{{4096, 4096}}, 4096, 4096},
         {{{4096, 2048}}, 4096, 2048},
@@ -103,7 +111,7 @@ TEST(BakePack, CountsWhatFitsWhenNotEverythingDoes)
     } cases[] = {
         {{{64, 64}, {1, 1}}, 1},
         {{{40, 40}, {40, 40}, {40, 40}}, 1},
-        {{{32, 64}, {32, 64}, {32, 64}}, 2},
+        {{{31, 64}, {31, 64}, {31, 64}}, 2},
         {{{65, 1}}, 0},
     };
     for (const auto &c : cases) {

@@ -114,7 +114,7 @@ bake_packing bake_pack(std::vector<bake_glyph> *glyphs, uint32_t max_side)
     for (size_t i = 0; i < glyphs->size(); i++) {
         const bake_glyph &g = (*glyphs)[i];
         if (g.width > 0 && g.height > 0) {
-            boxes.push_back(box{(uint32_t)g.width, (uint32_t)g.height, i});
+            boxes.push_back(box{(uint32_t)g.width + bake_gutter, (uint32_t)g.height + bake_gutter, i});
             area += (uint64_t)g.width * g.height;
         }
     }
@@ -127,7 +127,8 @@ bake_packing bake_pack(std::vector<bake_glyph> *glyphs, uint32_t max_side)
     for (const auto &size : candidate_sizes(max_side)) {
         if ((uint64_t)size.first * size.second < area)
             continue;
-        result.fitting = pack_into(boxes, size.first, size.second, &xy);
+        // The gutters of the last column and row may lie past the texture.
+        result.fitting = pack_into(boxes, size.first + bake_gutter, size.second + bake_gutter, &xy);
         if (result.fitting < boxes.size())
             continue;
         for (size_t b = 0; b < boxes.size(); b++) {
@@ -141,6 +142,6 @@ bake_packing bake_pack(std::vector<bake_glyph> *glyphs, uint32_t max_side)
     }
     // The count that fits the largest texture (tried above unless the area
     // alone ruled it out).
-    result.fitting = pack_into(boxes, max_side, max_side, &xy);
+    result.fitting = pack_into(boxes, max_side + bake_gutter, max_side + bake_gutter, &xy);
     return result;
 }

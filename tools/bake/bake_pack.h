@@ -4,8 +4,11 @@
 // the texture), each at the place where its bottom lands highest up, ties
 // to the left. The texture is the first of 1 x 1, 2 x 1, 2 x 2, 4 x 2, ...
 // (power-of-two squares and 2:1 rectangles, wider than tall, by area) up
-// to max_side x max_side that holds every box. Boxes touch: each already
-// carries its own border of empty field.
+// to max_side x max_side that holds every box. A gutter of one empty texel
+// (all channels 0) lies right of and below every box: linear filtering at a
+// quad's edge reaches one texel past the box, and mixing the channels of a
+// neighbour's texel with its own would make a false median there, while
+// mixing with zeros only lowers it.
 #ifndef BAKE_PACK_H
 #define BAKE_PACK_H
 
@@ -17,6 +20,7 @@
 #include "bake.h"
 
 static const uint32_t bake_max_atlas_side = 4096;
+static const uint32_t bake_gutter = 1;  // empty texels right of and below each box
 
 struct bake_packing {
     bool fits;               // every box placed
