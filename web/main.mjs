@@ -25,7 +25,7 @@ async function main() {
     const prefix = new URLSearchParams(location.search).get('atlas') || 'atlas';
     const [json, image, vertex, fragment] = await Promise.all([
       fetchText(prefix + '.json'), loadImage(prefix + '.png'),
-      fetchText('shaders/msdf_text.vert'), fetchText('shaders/msdf_text.frag'),
+      fetchText('../shaders/msdf_text.vert'), fetchText('../shaders/msdf_text.frag'),
     ]);
     const atlas = JSON.parse(json);
     drawText(canvas, { vertex, fragment }, atlas, image, layoutBlocks(atlas, SAMPLE_BLOCKS));

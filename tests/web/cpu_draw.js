@@ -1,5 +1,5 @@
 // The page's drawing done on the CPU: the same quads, the same formulas as
-// the fragment shader (bilinear channels at the pixel centre, their median
+// shaders/msdf_text.frag (bilinear channels at the pixel centre, their median
 // against the edge value, the screen range held at 1 or more), blended in
 // the same order, white over black. Gives one coverage value per pixel,
 // 0 to 1.
