@@ -2,7 +2,10 @@
 // the capacity (capacity.h) on the work of generating a set's fields, then
 // times font_warm_up of the set into a fresh atlas on one thread and on one
 // per core, several times each, alternately, and once on every core in a new
-// process (ms_all_first: the first call, which starts the pool's threads).
+// process (ms_all_first: the first call, which starts the pool's threads),
+// and once on every core profiled: share_* are its parts as shares of its
+// threads x wall time (warm_up_profile.h), generation_inflation its time
+// generating over one process's alone, the same work.
 // Per iteration, speedup =
 // median time(1 thread) / median time(every core) and fraction = speedup /
 // capacity; the counters are the medians over the iterations. Loading the
@@ -18,6 +21,7 @@
 #include "font.h"
 #include "font_private.h"
 #include "median.h"
+#include "warm_up_profile.h"
 #include "worker_pool.h"
 
 namespace {
@@ -41,8 +45,9 @@ void generate_set(void *arg)
     }
 }
 
-// Seconds of one warm-up of the set into a freshly loaded atlas, or -1.
-double time_warm_up(const code_set *set, unsigned int threads)
+// Seconds of one warm-up of the set into a freshly loaded atlas, or -1;
+// profile (may be null) takes the threads' time apart.
+double time_warm_up(const code_set *set, unsigned int threads, warm_up_profile *profile = nullptr)
 {
     font_atlas *at = font_init();
     if (font_load(at, set->path) != 0) {
@@ -50,10 +55,37 @@ double time_warm_up(const code_set *set, unsigned int threads)
         return -1;
     }
     auto start = std::chrono::steady_clock::now();
-    font_warm_up(at, set->codes.data(), set->codes.size(), threads, NULL);
+    font_warm_up_profiled(at, set->codes.data(), set->codes.size(), threads, NULL, profile);
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     font_free(at);
     return took.count();
+}
+
+// A profiled warm-up's parts as shares of its threads x wall time, and its
+// generation against one process alone generating the same fields.
+struct profile_shares {
+    std::vector<double> starting, estimating, generating, placing, finishing, inflation;
+};
+
+void add_shares(const warm_up_profile &p, double alone_s, profile_shares *s)
+{
+    double whole = p.threads * p.wall;
+    s->starting.push_back(p.starting / whole);
+    s->estimating.push_back(p.estimating / whole);
+    s->generating.push_back(p.generating / whole);
+    s->placing.push_back(p.placing / whole);
+    s->finishing.push_back(p.finishing / whole);
+    s->inflation.push_back(p.generating / alone_s);
+}
+
+void report_shares(benchmark::State &state, const profile_shares &s)
+{
+    state.counters["share_starting"] = median_of(s.starting);
+    state.counters["share_estimating"] = median_of(s.estimating);
+    state.counters["share_generating"] = median_of(s.generating);
+    state.counters["share_placing"] = median_of(s.placing);
+    state.counters["share_finishing"] = median_of(s.finishing);
+    state.counters["generation_inflation"] = median_of(s.inflation);
 }
 
 // A warm-up on every core as a program's first: in a new process, where no
@@ -79,6 +111,7 @@ void bm_warm_up_capacity(benchmark::State &state, int id, int rounds)
 {
     const code_set *set = code_set_get(id);
     std::vector<double> capacity, alone_ms, slowest_ms, one_ms, all_ms, first_ms, speedup, fraction;
+    profile_shares shares;
     for (auto _ : state) {
         capacity_figure cap;
         if (!capacity_of(set, rounds, &cap)) {
@@ -103,6 +136,12 @@ void bm_warm_up_capacity(benchmark::State &state, int id, int rounds)
             return;
         }
         first_ms.push_back(first * 1e3);
+        warm_up_profile profile;
+        if (time_warm_up(set, 0, &profile) < 0) {
+            state.SkipWithError("font_load failed");
+            return;
+        }
+        add_shares(profile, cap.alone_s, &shares);
         double s = median_of(one) / median_of(all);
         capacity.push_back(cap.capacity);
         alone_ms.push_back(cap.alone_s * 1e3);
@@ -123,6 +162,7 @@ void bm_warm_up_capacity(benchmark::State &state, int id, int rounds)
     state.counters["ms_all_first"] = median_of(first_ms);
     state.counters["speedup"] = median_of(speedup);
     state.counters["fraction"] = median_of(fraction);
+    report_shares(state, shares);
 }
 
 int register_capacity_benchmarks(void)

@@ -6,8 +6,9 @@
 // (worker_pool.h), which outlives the call, so a short warm-up does not pay
 // for starting threads. Helpers that come late find less work or none.
 //
-// Balance: the threads first estimate each job's cost (texels times outline
-// vertices); the dearest jobs, one per thread, start first, so that no large
+// Balance: the calling thread estimates each job's cost (the bitmap's
+// texels) before it wakes the helpers, so no thread ever waits for an
+// order; the dearest jobs, one per thread, start first, so that no large
 // glyph starts last and runs on alone, and the others follow in list order.
 //
 // Placement keeps list order. Whichever thread finishes a field places every
@@ -24,7 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "cache.h"
 #include "font.h"
 #include "font_private.h"
+#include "warm_up_profile.h"
 #include "work_arena.h"
 #include "worker_pool.h"
 
@@ -68,8 +70,10 @@ std::vector<field_job> jobs_for(const font_atlas *atlas, const unsigned int *cod
     return jobs;
 }
 
-// The generator's work grows with the bitmap's texels times the edges each
-// measures; a glyph the checks refuse costs nothing.
+// The culled field measures about the same few edges at every texel, so
+// the generator's work grows with the bitmap's texels; reading the box is
+// cheap enough for one thread to estimate every job before the helpers come.
+// A glyph the checks refuse costs nothing.
 double expected_cost(const font_atlas *atlas, unsigned int code)
 {
     stbtt_fontinfo *stb = (stbtt_fontinfo *)&atlas->priv.stb;
@@ -77,13 +81,26 @@ double expected_cost(const font_atlas *atlas, unsigned int code)
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     if (idx == font_glyph_refused || !stbtt_GetGlyphBox(stb, idx, &x0, &y0, &x1, &y1))
         return 0.0;
-    stbtt_vertex *verts = NULL;
-    int vertices = stbtt_GetGlyphShape(stb, idx, &verts);
-    stbtt_FreeShape(stb, verts);
     double w = msdf_bitmapSide(x0, x1, glyph_border, atlas->priv.scale);
     double h = msdf_bitmapSide(y0, y1, glyph_border, atlas->priv.scale);
-    return w * h * vertices;
+    return w * h;
 }
+
+// Seconds since an arbitrary start, read only when a profile is asked for.
+double seconds_now(bool profiled)
+{
+    if (!profiled)
+        return 0.0;
+    std::chrono::duration<double> t = std::chrono::steady_clock::now().time_since_epoch();
+    return t.count();
+}
+
+// One thread's profile figures, on a cache line of its own.
+struct alignas(64) thread_times {
+    bool joined;
+    double entered, left;  // seconds_now
+    double estimating, generating, placing;
+};
 
 // What the threads of one warm-up share. Placement state (next_place, the
 // cache, the atlas's texels and priv.msdf, the records) is touched by one
@@ -103,15 +120,13 @@ struct warm_up_run {
     // thread starts, as placement writes the record.
     std::vector<work_arena> arenas;
     std::vector<font_atlas> readers;
+    bool profiled;
+    std::vector<thread_times> times;  // by helper number, when profiled
 
-    std::atomic<size_t> next_estimate{0};
     std::atomic<size_t> next_job{0};
     std::vector<size_t> order;  // the dearest jobs, then the others in list order
 
     std::mutex lock;
-    std::condition_variable ordered_cv;
-    size_t estimated = 0;  // jobs whose cost is known
-    bool ordered = false;
     bool placing = false;
     size_t next_place = 0;
 };
@@ -135,28 +150,14 @@ void order_jobs(warm_up_run *run)
     for (size_t j = 0; j < run->jobs.size(); j++)
         if (!first[j])
             run->order.push_back(j);
-    run->ordered = true;
-    run->ordered_cv.notify_all();
 }
 
-// Estimates while jobs are left; the thread that completes the last
-// estimate orders the jobs.
+// Every job's cost, then the order; before any helper is asked.
 void estimate_jobs(warm_up_run *run)
 {
-    for (size_t j = run->next_estimate++; j < run->jobs.size(); j = run->next_estimate++) {
-        run->jobs[j].cost = expected_cost(run->atlas, run->jobs[j].code);
-        std::lock_guard<std::mutex> held(run->lock);
-        if (++run->estimated == run->jobs.size())
-            order_jobs(run);
-    }
-}
-
-// Threads wait for the estimates still being made, not for threads still
-// starting.
-void wait_for_order(warm_up_run *run)
-{
-    std::unique_lock<std::mutex> held(run->lock);
-    run->ordered_cv.wait(held, [run] { return run->ordered; });
+    for (field_job &job : run->jobs)
+        job.cost = expected_cost(run->atlas, job.code);
+    order_jobs(run);
 }
 
 // Position i can be placed once the field of its job is done; a code
@@ -218,24 +219,30 @@ void generate(const font_atlas *reader, work_arena *arena, field_job *f)
     work_arena_keep_only(arena, mark, f->generated ? f->field.rgb : NULL, bytes);
 }
 
-// A thread's share: estimates, then jobs while any is left to start, each
-// followed by the placement of what is ready.
+// A thread's share: jobs while any is left to start, each followed by the
+// placement of what is ready.
 void generate_and_place(void *shared, unsigned int helper)
 {
     warm_up_run *run = (warm_up_run *)shared;
-    if (run->threads > 1) {
-        estimate_jobs(run);
-        wait_for_order(run);
-    }
+    bool p = run->profiled;
+    thread_times dummy = {}, *t = p ? &run->times[helper] : &dummy;
+    t->joined = true;
+    t->entered = seconds_now(p);
     work_arena *arena = &run->arenas[helper];
     const font_atlas *reader = &run->readers[helper];
     for (size_t k = run->next_job++; k < run->jobs.size(); k = run->next_job++) {
         field_job *f = &run->jobs[run->threads > 1 ? run->order[k] : k];
+        double start = seconds_now(p);
         generate(reader, arena, f);
+        double generated = seconds_now(p);
         std::unique_lock<std::mutex> held(run->lock);
         f->done = true;
         place_ready(run, &held);
+        held.unlock();
+        t->generating += generated - start;
+        t->placing += seconds_now(p) - generated;
     }
+    t->left = seconds_now(p);
 }
 
 unsigned int thread_count(unsigned int asked, size_t jobs)
@@ -248,14 +255,46 @@ unsigned int thread_count(unsigned int asked, size_t jobs)
     return n;
 }
 
+// The figures of the threads that took part, summed; helpers that never
+// came wait the whole call.
+void fill_profile(const warm_up_run *run, double entry, double end, warm_up_profile *profile)
+{
+    *profile = warm_up_profile{};
+    profile->wall = end - entry;
+    profile->threads = run->threads;
+    profile->jobs = run->jobs.size();
+    for (const thread_times &t : run->times) {
+        if (!t.joined) {
+            profile->starting += profile->wall;
+            continue;
+        }
+        profile->joined++;
+        profile->starting += t.entered - entry - t.estimating;
+        profile->estimating += t.estimating;
+        profile->generating += t.generating;
+        profile->placing += t.placing;
+        profile->finishing += end - t.left;
+    }
+}
+
 }  // namespace
 
 void font_warm_up(font_atlas *atlas, const unsigned int *codes, size_t count, unsigned int threads,
                   const font_glyph **records)
 {
+    font_warm_up_profiled(atlas, codes, count, threads, records, NULL);
+}
+
+void font_warm_up_profiled(font_atlas *atlas, const unsigned int *codes, size_t count,
+                           unsigned int threads, const font_glyph **records,
+                           warm_up_profile *profile)
+{
+    double entry = seconds_now(profile != NULL);
     if (!font_is_loaded(atlas) || !codes) {
         for (size_t i = 0; records && i < count; i++)
             records[i] = NULL;
+        if (profile)
+            *profile = warm_up_profile{};
         return;
     }
     warm_up_run run;
@@ -269,6 +308,15 @@ void font_warm_up(font_atlas *atlas, const unsigned int *codes, size_t count, un
     run.readers.assign(run.threads, *atlas);
     for (unsigned int t = 0; t < run.threads; t++)
         run.readers[t].priv.ctx = work_arena_context(&run.arenas[t]);
+    run.profiled = profile != NULL;
+    if (run.profiled)
+        run.times.assign(run.threads, thread_times{});
+    if (run.threads > 1) {
+        double start = seconds_now(run.profiled);
+        estimate_jobs(&run);
+        if (run.profiled)
+            run.times[0].estimating = seconds_now(true) - start;
+    }
 
     // Every field is done once the pool returns; what is left to place
     // (all of it for a list without new glyphs) is placed here.
@@ -279,4 +327,6 @@ void font_warm_up(font_atlas *atlas, const unsigned int *codes, size_t count, un
 
     for (work_arena &a : run.arenas)
         work_arena_release(&a);
+    if (profile)
+        fill_profile(&run, entry, seconds_now(true), profile);
 }
