@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "font.h"
 #include "font_private.h"
+#include "warm_up_profile.h"
 
 namespace {
 
@@ -228,6 +230,44 @@ TEST_P(WarmUp, SeveralAtlasesAtOnceGiveWhatOneByOneGives)
     }
     for (font_atlas *at : atlases)
         font_free(at);
+}
+
+// The profiled call gives the same atlas, and its parts make up its
+// threads' time.
+TEST_P(WarmUp, ProfiledCallGivesTheSameAndAccountsForItsThreads)
+{
+    std::vector<unsigned int> list = request_list();
+    outcome want;
+    one_by_one_in_child(DEJAVU_SANS, list, &want);
+    ASSERT_FALSE(HasFatalFailure());
+
+    font_atlas *at = loaded(DEJAVU_SANS);
+    std::set<unsigned int> uncached;
+    for (unsigned int c : list)
+        if (!cache_peek(at->cache, c))
+            uncached.insert(c);
+    std::vector<const font_glyph *> got(list.size());
+    warm_up_profile p;
+    font_warm_up_profiled(at, list.data(), list.size(), GetParam(), got.data(), &p);
+    outcome have;
+    capture(at, got, &have);
+    expect_same(want, have);
+    font_free(at);
+
+    EXPECT_EQ(p.jobs, uncached.size());
+    EXPECT_GE(p.joined, 1u);
+    EXPECT_LE(p.joined, p.threads);
+    if (GetParam()) {
+        EXPECT_LE(p.threads, GetParam());
+    }
+    double parts[] = {p.starting, p.estimating, p.generating, p.placing, p.finishing};
+    double sum = 0;
+    for (double part : parts) {
+        EXPECT_GE(part, 0.0);
+        sum += part;
+    }
+    EXPECT_GT(p.generating, 0.0);
+    EXPECT_NEAR(sum, p.threads * p.wall, 0.05 * p.threads * p.wall);
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, WarmUp, testing::Values(1u, 3u, 0u));
