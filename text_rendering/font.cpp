@@ -7,6 +7,7 @@
 #include <stb_truetype.h>
 
 #include "cache.h"
+#include "font_options.h"
 #include "font_private.h"
 #include "util.h"
 
@@ -62,6 +63,7 @@ int font_load_bytes(font_atlas *atlas, unsigned char *file, int32_t size)
     atlas->height = atlas_width;
     atlas->priv.ctx = (msdf_AllocCtx){_emalloc, _efree, NULL};
     atlas->cache = cache_init();
+    font_options_fix(atlas);
     return 0;
 }
 
@@ -70,7 +72,11 @@ int font_load_bytes(font_atlas *atlas, unsigned char *file, int32_t size)
 static int refuse(font_atlas *atlas, int code)
 {
     efree(atlas->file);
+    font_options options = atlas->options;  // set for this atlas: kept for its next load
+    int options_set = atlas->options_set;
     memset(atlas, 0, sizeof *atlas);
+    atlas->options = options;
+    atlas->options_set = options_set;
     return code;
 }
 

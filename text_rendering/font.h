@@ -318,6 +318,50 @@ int font_load_memory(font_atlas *atlas, const void *bytes, size_t size);
 // and unloaded atlases in the list are passed over.
 size_t font_fallback_atlas(const font_atlas *const *atlases, size_t count, unsigned int code);
 
+// --- Atlas options (font_options.cpp) --------------------------------------
+// How the atlas stores glyphs. The defaults (font_options_specified) give the
+// atlas described above, byte for byte; font_options_quality gives the
+// values recommended for drawing text. Options are set between font_init and
+// font_load and hold for the atlas's whole life: after a successful
+// font_load they can no longer change.
+typedef struct font_options {
+    // 0: the bytes 0 to 255 span 89.6 font units of distance, so a range of
+    // 1.2 to 2.6 pixels depending on the font's units per em, and the outline
+    // lies at byte 133.2. 1: they span range_px pixels of the atlas's 32-pixel
+    // size whatever the font, and the outline lies at byte 127.5.
+    int range_in_pixels;
+    // With range_in_pixels 1: the distance, in pixels of the atlas size,
+    // from byte 0 to byte 255; above 0 and at most 64. Ignored otherwise.
+    float range_px;
+    // Texels added on each side of a glyph's box: 1 to 16 (4 by default).
+    uint32_t border;
+    // 1: a glyph whose bitmap would not fit its 32 x 32 tile with that
+    // border gets the largest border, down to 1 texel, with which it fits;
+    // only a glyph that does not fit even then is cut. 0: every glyph gets
+    // the border and a larger bitmap is cut to the tile (its top-left part).
+    int fit_tile;
+    // 0: channels that clash with a neighbour's are all set to their median.
+    // 1: only the channels that would draw a false edge between texels, away
+    // from the outline's corners, are repaired (fewer holes and notches where
+    // strokes meet). 0 or 1.
+    int junction_correction;
+} font_options;
+
+// The defaults: range_in_pixels 0, range_px 4 (unused), border 4,
+// fit_tile 0, junction_correction 0.
+void font_options_specified(font_options *options);
+// Recommended for drawing: a range of 4 pixels, border 2, fit_tile 1,
+// junction_correction 1.
+void font_options_quality(font_options *options);
+// Sets the options of an atlas that font_init made and font_load has not yet
+// loaded: 0, or -1 and nothing changes when atlas or options is null, the
+// atlas is loaded, or a value is out of range (NaN, 0, negative or above
+// the bounds stated in the record).
+int font_set_options(font_atlas *atlas, const font_options *options);
+// The options of the atlas (those in effect once it is loaded) into
+// *options; nothing happens when either is null. A refused load keeps them.
+void font_get_options(const font_atlas *atlas, font_options *options);
+
 #ifdef __cplusplus
 }
 #endif

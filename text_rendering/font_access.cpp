@@ -5,6 +5,7 @@
 
 #include <stb_truetype.h>
 
+#include "font_options.h"
 #include "font_private.h"
 #include "msdf/msdf.h"
 
@@ -35,7 +36,8 @@ void font_glyph_offset(const font_atlas *atlas, unsigned int code, int32_t *x, i
     int ix0 = 0, iy0 = 0, ix1 = 0, iy1 = 0;
     if (idx == font_glyph_refused || !stbtt_GetGlyphBox(font, idx, &ix0, &iy0, &ix1, &iy1))
         ix0 = iy0 = ix1 = iy1 = 0;
-    msdf_Geometry g = msdf_glyphGeometry(ix0, iy0, ix1, iy1, glyph_border, atlas->priv.scale);
+    uint32_t border = font_border_for_box(&atlas->options, ix0, iy0, ix1, iy1, atlas->priv.scale, glyph_w);
+    msdf_Geometry g = msdf_glyphGeometry(ix0, iy0, ix1, iy1, border, atlas->priv.scale);
     if (x)
         *x = g.translateX;
     if (y)

@@ -4,6 +4,7 @@
 
 #include "cache.h"
 #include "font.h"
+#include "font_options.h"
 #include "font_private.h"
 #include "texel.h"
 
@@ -15,15 +16,15 @@ static void write_tile(font_atlas *atlas, uint32_t ox, uint32_t oy, int32_t *w, 
     const msdf_Result *m = &atlas->priv.msdf;
     *w = m->width < (int32_t)glyph_w ? m->width : (int32_t)glyph_w;
     *h = m->height < (int32_t)glyph_h ? m->height : (int32_t)glyph_h;
-    texel_ramp k = texel_ramp_for_tile((float)glyph_w);
+    font_conversion k = font_atlas_conversion(atlas);
     for (int32_t y = 0; y < *h; y++) {
         for (int32_t x = 0; x < *w; x++) {
             size_t i = 3 * ((size_t)m->width * y + x);
             uint32_t texel = (oy + (uint32_t)y) * atlas->width + ox + (uint32_t)x;
             unsigned char *out = atlas->atlas + texel_bytes * texel;
-            out[0] = texel_byte(m->rgb[i], &k);
-            out[1] = texel_byte(m->rgb[i + 1], &k);
-            out[2] = texel_byte(m->rgb[i + 2], &k);
+            out[0] = font_convert(&k, m->rgb[i]);
+            out[1] = font_convert(&k, m->rgb[i + 1]);
+            out[2] = font_convert(&k, m->rgb[i + 2]);
         }
     }
 }
@@ -33,8 +34,9 @@ int font_generate(const font_atlas *atlas, unsigned int code, msdf_Result *field
     int idx = font_glyph_index(atlas, code);
     // A glyph that would take the reader outside the file is left empty.
     return idx != font_glyph_refused &&
-           msdf_genGlyph(field, (stbtt_fontinfo *)&atlas->priv.stb, idx, glyph_border, atlas->priv.scale,
-                         glyph_range, (msdf_AllocCtx *)&atlas->priv.ctx);
+           msdf_genGlyphCorrected(field, (stbtt_fontinfo *)&atlas->priv.stb, idx,
+                                  font_glyph_border(atlas, idx), atlas->priv.scale, glyph_range,
+                                  (msdf_AllocCtx *)&atlas->priv.ctx, font_correction(&atlas->options));
 }
 
 const font_glyph *font_place(font_atlas *atlas, unsigned int code, int generated)

@@ -36,6 +36,12 @@ struct font_atlas {
     font_check_info check;  // where the reader's tables lie, for glyph checks
     glyph_cache *cache;     // this atlas's glyph cache; null until loaded
     uint64_t changed_tiles[cache_slots / 64];  // tile n: bit n % 64 of word n / 64
+    // The atlas options (font_options.cpp) and the texel conversion they give;
+    // the shader contract reports range_texels and edge_value.
+    font_options options;   // valid once set, or once loaded (the defaults then)
+    int options_set;        // 1 after font_set_options; font_init leaves 0
+    float range_texels;     // distance from byte 0 to byte 255, in atlas texels
+    float edge_value;       // texel value of the outline, as byte / 255
 };
 
 // Notes that tile n's texels were written, for font_take_changed_tiles.

@@ -11,6 +11,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "junction.h"
 #include "stages.h"
 
 msdf_AllocCtx msdf_callContext(const msdf_AllocCtx *given)
@@ -90,9 +91,29 @@ int msdf_genGlyph(msdf_Result *result, stbtt_fontinfo *font, int stbttGlyphIndex
                                    msdf_fieldCulled);
 }
 
+static int msdf_generate(msdf_Result *result, stbtt_fontinfo *font, int stbttGlyphIndex,
+                         uint32_t borderWidth, float scale, float range, msdf_AllocCtx *alloc,
+                         msdf_FieldEvaluation evaluation, msdf_Correction correction);
+
 int msdf_genGlyphEvaluating(msdf_Result *result, stbtt_fontinfo *font, int stbttGlyphIndex,
                             uint32_t borderWidth, float scale, float range, msdf_AllocCtx *alloc,
                             msdf_FieldEvaluation evaluation)
+{
+    return msdf_generate(result, font, stbttGlyphIndex, borderWidth, scale, range, alloc,
+                         evaluation, msdf_clashPass);
+}
+
+int msdf_genGlyphCorrected(msdf_Result *result, stbtt_fontinfo *font, int stbttGlyphIndex,
+                           uint32_t borderWidth, float scale, float range, msdf_AllocCtx *alloc,
+                           msdf_Correction correction)
+{
+    return msdf_generate(result, font, stbttGlyphIndex, borderWidth, scale, range, alloc,
+                         msdf_fieldCulled, correction);
+}
+
+static int msdf_generate(msdf_Result *result, stbtt_fontinfo *font, int stbttGlyphIndex,
+                         uint32_t borderWidth, float scale, float range, msdf_AllocCtx *alloc,
+                         msdf_FieldEvaluation evaluation, msdf_Correction correction)
 {
     // 1. Context. 2. Box and size. 3. Cleared bitmap (4. placement is part
     // of the geometry). 5. Outline. 6. Contour count, early return.
@@ -127,10 +148,15 @@ int msdf_genGlyphEvaluating(msdf_Result *result, stbtt_fontinfo *font, int stbtt
                                  &ctx)
             : msdf_evaluateFieldCulled(bitmap, &g, scale, range, contour_data, contour_count,
                                        windings, &ctx);
+    // Junction correction, when asked, instead of 13's clash pass: it needs the contours.
+    if (correction == msdf_junctionPass)
+        msdf_correctJunctions(bitmap, &g, scale, contour_data, contour_count,
+                              orientation >= 0, &ctx);
     msdf_releaseWorkingArrays(&ctx, contour_data, contour_count, contour_sd, contours, windings,
                               verts);
     // 13. Clash correction, then the orientation mend.
-    msdf_correctClashes(bitmap, g.w, g.h, scale, range, &ctx);
+    if (correction == msdf_clashPass)
+        msdf_correctClashes(bitmap, g.w, g.h, scale, range, &ctx);
     if (orientation < 0)
         msdf_invertField(bitmap, g.w, g.h);
 

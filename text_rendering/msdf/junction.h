@@ -1,0 +1,46 @@
+// Junction correction: the alternative to the clash pass that repairs only
+// the channels drawing a false edge between texels.
+//
+// Where strokes meet at a concave junction, a channel of one texel can sit on
+// the other side of the outline from its neighbour's while the true outline
+// is far away: interpolated, the median then crosses the outline value in the
+// middle of a stroke or of the background, a hole or a notch. The pass tests
+// points inside the texel cells whose texels' channels disagree, against the
+// outline itself (inside by nonzero winding, distance to the nearest edge).
+// Where the drawn side is wrong farther than a set share of a texel from the
+// outline, it moves one offending channel of one texel of the cell to that
+// texel's median. A repair is kept only when no tested point of the four
+// cells around the texel gets worse: a corner's texels, whose channels must
+// disagree to keep it sharp, are therefore left as they are.
+#ifndef MSDF_JUNCTION_H
+#define MSDF_JUNCTION_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "msdf.h"
+
+typedef struct msdf_Contour msdf_Contour;
+
+// Which correction runs after the field: the clash pass (the default) or
+// junction correction.
+typedef enum msdf_Correction {
+    msdf_clashPass = 0,
+    msdf_junctionPass = 1
+} msdf_Correction;
+
+// msdf_genGlyph with the given correction; with msdf_clashPass the same
+// result, bit for bit.
+int msdf_genGlyphCorrected(msdf_Result *result, stbtt_fontinfo *font, int stbttGlyphIndex,
+                           uint32_t borderWidth, float scale, float range, msdf_AllocCtx *alloc,
+                           msdf_Correction correction);
+
+// The pass itself, on the bitmap the field stage wrote (rows top first, as
+// g places them), with the glyph's coloured contours. inside_above is 1 when
+// values above 0.5 lie inside (the field before the orientation mend of a
+// clockwise outline), 0 when values below 0.5 do.
+void msdf_correctJunctions(float *bitmap, const msdf_Geometry *g, float scale,
+                           const msdf_Contour *contours, size_t contour_count, int inside_above,
+                           const msdf_AllocCtx *ctx);
+
+#endif
