@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -192,6 +193,38 @@ TEST_F(BakeCommand, BakesEveryGlyphOfAFont)
     std::string fnt = slurp(dir + "/all.fnt");
     EXPECT_NE(fnt.find("\nchars count=5918\n"), std::string::npos);
     EXPECT_EQ(files().size(), 3u);
+}
+
+// On a terminal, a bake longer than a second shows a progress line, which
+// the summary line then replaces.
+TEST_F(BakeCommand, ShowsProgressOnATerminal)
+{
+    std::string prefix = dir + "/all";
+    int terminal = -1;
+    pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);  // only standard error stays on the terminal
+        execl(BAKE_EXE, BAKE_EXE, DEJAVU_SANS, "-o", prefix.c_str(), "--chars", "0-0x10FFFF", "--threads", "2",
+              (char *)nullptr);
+        _exit(127);
+    }
+    std::string screen;
+    char buffer[4096];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;)
+        screen.append(buffer, (size_t)n);
+    close(terminal);
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << screen;
+    size_t progress = screen.find("\rtextrender-bake: ");
+    size_t summary = screen.find("\r\033[Ktextrender-bake: 5918 glyphs baked");
+    EXPECT_NE(progress, std::string::npos) << screen;
+    EXPECT_NE(screen.find(" of 5918 glyphs, "), std::string::npos) << screen;
+    EXPECT_NE(summary, std::string::npos) << screen;
+    EXPECT_LT(progress, summary);
 }
 
 }  // namespace

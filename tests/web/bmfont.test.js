@@ -34,6 +34,11 @@ for (const c of cases) {
       assert.strictEqual(fnt.common.lineHeight, Math.floor(json.font.lineHeight * ppem + 0.5));
       assert.strictEqual(fnt.common.base, Math.floor(json.font.ascent * ppem + 0.5));
       assert.strictEqual(fnt.kernings.length, json.kerning.length);
+      assert.ok(json.kerning.length > 0, 'both fonts kern');
+      json.kerning.forEach((k, i) => {
+        const f = fnt.kernings[i];
+        assert.deepStrictEqual([f.first, f.second, f.amount], [k.first, k.second, Math.floor(k.advance * ppem + 0.5)]);
+      });
       // The parser reads every unquoted value as a number, so the field type
       // (unquoted, as distance-field loaders expect it) is checked in the text.
       assert.match(text, /^distanceField fieldType=msdf distanceRange=\d+$/m);

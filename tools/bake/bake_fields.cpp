@@ -2,22 +2,17 @@
 
 #include <math.h>
 
-#include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 #include "msdf/msdf.h"
 #include "msdf/stages.h"
+#include "parallel.h"
 
 static const float shape_units_per_font_unit = 1.0f / 64.0f;
 static const uint32_t texel_bytes = 3;
 // Most code points of a wide range are not in the font and cost one cmap
 // lookup: they are handed out in blocks.
 static const size_t lookups_per_chunk = 1024;
-static const auto progress_interval = std::chrono::milliseconds(100);
 
 float bake_generator_range(float range_px, float scale)
 {
@@ -39,42 +34,6 @@ unsigned char bake_texel_byte(float value)
 }
 
 namespace {
-
-// Runs job(i) for i in [0, count) on `threads` threads, the calling one
-// included unless it reports progress; each thread takes `chunk` indices
-// at a time.
-template <typename Job>
-void parallel_for(size_t count, unsigned threads, size_t chunk, const std::function<void(size_t, size_t)> &progress,
-                  Job job)
-{
-    std::atomic<size_t> next{0}, done{0};
-    std::mutex finish_lock;
-    std::condition_variable finished;
-    auto work = [&]() {
-        for (size_t first; (first = next.fetch_add(chunk)) < count;) {
-            size_t end = std::min(count, first + chunk);
-            for (size_t i = first; i < end; i++)
-                job(i);
-            if (done.fetch_add(end - first) + (end - first) == count) {
-                std::lock_guard<std::mutex> hold(finish_lock);
-                finished.notify_all();
-            }
-        }
-    };
-    bool watch = (bool)progress;
-    std::vector<std::thread> workers;
-    for (unsigned t = watch ? 0 : 1; t < threads; t++)
-        workers.emplace_back(work);
-    if (watch) {
-        std::unique_lock<std::mutex> hold(finish_lock);
-        while (!finished.wait_for(hold, progress_interval, [&] { return done.load() == count; }))
-            progress(done.load(), count);
-    } else {
-        work();
-    }
-    for (std::thread &w : workers)
-        w.join();
-}
 
 enum class outcome { baked, not_in_font, refused };
 
@@ -139,7 +98,7 @@ std::vector<bake_glyph> bake_measure_glyphs(const bake_field_request &rq, const 
 {
     std::vector<outcome> results(codes.size(), outcome::not_in_font);
     std::vector<bake_glyph> measured(codes.size());
-    parallel_for(codes.size(), rq.threads, lookups_per_chunk, nullptr,
+    bake_parallel_for(codes.size(), rq.threads, lookups_per_chunk, nullptr,
                  [&](size_t i) { results[i] = measure(rq, codes[i], &measured[i]); });
     std::vector<bake_glyph> glyphs;
     *skipped = bake_skipped{};
@@ -158,7 +117,7 @@ bool bake_generate_fields(const bake_field_request &rq, const std::vector<bake_g
                           uint32_t texture_width, unsigned char *texture)
 {
     std::atomic<bool> all_same{true};
-    parallel_for(glyphs.size(), rq.threads, 1, rq.progress, [&](size_t i) {
+    bake_parallel_for(glyphs.size(), rq.threads, 1, rq.progress, [&](size_t i) {
         if (!generate(rq, glyphs[i], texture_width, texture))
             all_same = false;
     });

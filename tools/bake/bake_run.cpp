@@ -9,6 +9,7 @@
 #include "bake_fields.h"
 #include "bake_font.h"
 #include "bake_formats.h"
+#include "bake_kerning.h"
 #include "bake_pack.h"
 #include "code_points.h"
 #include "output_set.h"
@@ -71,8 +72,7 @@ int bake_run(const bake_args &args, const std::function<void(size_t, size_t)> &p
     bake_skipped skipped;
     set.glyphs = bake_measure_glyphs(request, chars.codes, &skipped);
     count_outcome(set, skipped, report);
-    // Kerning pairs need the checks to cover the kern and GPOS tables, which
-    // the font reader trusts; until they do, none are written.
+    set.kerning = bake_kerning(font, set.glyphs, request.threads);
 
     bake_packing packing = bake_pack(&set.glyphs, bake_max_atlas_side);
     if (!packing.fits) {

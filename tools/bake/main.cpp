@@ -31,7 +31,7 @@ struct progress_line {
         double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!terminal || elapsed < progress_after_seconds)
             return;
-        fprintf(stderr, "\rtextrender-bake: %zu of %zu code points, %.0f s", done, total, elapsed);
+        fprintf(stderr, "\rtextrender-bake: %zu of %zu glyphs, %.0f s", done, total, elapsed);
         fflush(stderr);
         shown = true;
     }
