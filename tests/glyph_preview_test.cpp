@@ -179,6 +179,7 @@ TEST_F(Preview, BadInputGivesOneLineAndNoImage)
         {"unwritable output", {sans, "abc", "-o", path("no/such/dir.png")}, "cannot write", false},
         {"no text", {sans}, "usage", false},
         {"-o without a file", {sans, "abc", "-o"}, "usage", false},
+        {"unknown preset", {sans, "abc", "--preset", "best"}, "usage", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,6 +269,25 @@ TEST_F(Preview, SampleTextInTilesAndFourLines)
             }
         }
     }
+}
+
+// The preset reaches the atlas: its tiles and drawing differ from the
+// default one's, in the same layout.
+TEST_F(Preview, QualityPresetDrawsFromAnAtlasOfItsOwn)
+{
+    picture drawn[3];
+    const std::vector<std::string> presets[3] = {{}, {"--preset", "specified"}, {"--preset", "quality"}};
+    for (int k = 0; k < 3; k++) {
+        std::vector<std::string> args = {FREESANS_OTF, "W@j", "-o", path("w.png")};
+        args.insert(args.end(), presets[k].begin(), presets[k].end());
+        run_result r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        drawn[k] = load("w.png");
+        EXPECT_EQ(lit_bands(drawn[k]).size(), 5u);
+    }
+    EXPECT_EQ(drawn[1].rgb, drawn[0].rgb) << "specified is the default";
+    ASSERT_EQ(drawn[2].width, drawn[0].width);
+    EXPECT_NE(drawn[2].rgb, drawn[0].rgb);
 }
 
 // Past 256 distinct code points the cache gives early slots to later

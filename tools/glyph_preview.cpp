@@ -1,4 +1,4 @@
-// glyph_preview FONT TEXT [-o OUT.png]
+// glyph_preview FONT TEXT [-o OUT.png] [--preset specified|quality]
 //
 // Writes one PNG (default preview.png) for judging a font and its atlas by
 // eye: the atlas tiles that TEXT used, magnified 4x with nearest-neighbour
@@ -7,7 +7,8 @@
 // the formulas of the reference shaders, at 1x, 2x, 4x and 8x the atlas
 // size, white on black. Lines wrap into further rows past 4096 output
 // pixels, so long texts stay one readable image; TEXT's own '\n' starts a
-// row too.
+// row too. --preset quality draws from an atlas with the quality preset
+// (font_options_quality) instead of the default one.
 //
 // Bad input (wrong arguments, invalid or empty TEXT, an unreadable FONT, a
 // file that is not a font, an image too large) gives one line on standard
@@ -53,6 +54,7 @@ struct options {
     const char *font;
     const char *text;
     const char *out;
+    bool quality;
 };
 
 static bool parse_options(int argc, char **argv, options *o)
@@ -60,11 +62,16 @@ static bool parse_options(int argc, char **argv, options *o)
     const char *positional[2] = {nullptr, nullptr};
     int count = 0;
     o->out = default_out;
+    o->quality = false;
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "-o") == 0) {
             if (++i == argc)
                 return false;
             o->out = argv[i];
+        } else if (strcmp(argv[i], "--preset") == 0) {
+            if (++i == argc || (strcmp(argv[i], "quality") != 0 && strcmp(argv[i], "specified") != 0))
+                return false;
+            o->quality = strcmp(argv[i], "quality") == 0;
         } else if (count < 2) {
             positional[count++] = argv[i];
         } else {
@@ -373,7 +380,7 @@ int main(int argc, char **argv)
 {
     options o;
     if (!parse_options(argc, argv, &o)) {
-        fail("usage: glyph_preview FONT TEXT [-o OUT.png]", "");
+        fail("usage: glyph_preview FONT TEXT [-o OUT.png] [--preset specified|quality]", "");
         return status_usage;
     }
     std::vector<code_at> codes;
@@ -390,6 +397,12 @@ int main(int argc, char **argv)
         return status_failed;
     }
     font_atlas *at = font_init();
+    font_options preset;
+    if (o.quality)
+        font_options_quality(&preset);
+    else
+        font_options_specified(&preset);
+    font_set_options(at, &preset);
     if (font_load(at, o.font) != 0) {
         // A failed load leaves the atlas half set up: font_free must not see it.
         fail("not a font: ", o.font);
