@@ -20,6 +20,11 @@ enum { pieces_per_edge = 16 };
 static const double tolerance_texels = 0.2;
 // Repair rounds over the cells; each round only removes wrong points.
 static const int max_rounds = 4;
+// A corner: consecutive edges whose directions turn by more than ~15
+// degrees. Cells whose centre lies this near a convex one (texels) keep
+// their drawing.
+static const float corner_turn_sine = 0.26f;
+static const float corner_radius_texels = 1.5f;
 
 // --- Outline truth ----------------------------------------------------------
 
@@ -150,6 +155,7 @@ struct junction_frame {
     // 2 while not yet computed.
     signed char *truth;
     float *centre;  // per texel, signed distance to the outline in texels (+ inside)
+    unsigned char *near_corner;  // per cell, 1 near a corner of the outline
 };
 
 static float *texel_at(const junction_frame *f, int x, int y)
@@ -162,8 +168,8 @@ static float test_fraction(int k)
     return ((float)k + 0.5f) / (float)points_per_side;
 }
 
-// +1 when the bilinear median at point k of cell (x, y) draws inside, -1 else.
-static int drawn_side(const junction_frame *f, int x, int y, int k)
+// The bilinear median at point k of cell (x, y).
+static float drawn_median(const junction_frame *f, int x, int y, int k)
 {
     float ax = test_fraction(k % points_per_side), ay = test_fraction(k / points_per_side);
     const float *t00 = texel_at(f, x, y), *t10 = texel_at(f, x + 1, y);
@@ -174,7 +180,13 @@ static int drawn_side(const junction_frame *f, int x, int y, int k)
         float lower = t01[c] + (t11[c] - t01[c]) * ax;
         v[c] = upper + (lower - upper) * ay;
     }
-    bool above = msdf_median(v[0], v[1], v[2]) > 0.5;
+    return (float)msdf_median(v[0], v[1], v[2]);
+}
+
+// +1 when point k of cell (x, y) draws inside, -1 else.
+static int drawn_side(const junction_frame *f, int x, int y, int k)
+{
+    bool above = drawn_median(f, x, y, k) > 0.5f;
     return above == (f->inside_above != 0) ? 1 : -1;
 }
 
@@ -188,6 +200,42 @@ static double signed_distance(const junction_frame *f, float column, float row)
     float p[2] = {px / f->texels_per_unit, py / f->texels_per_unit};
     double distance = junction_distance(&f->outline, p) * f->texels_per_unit;
     return junction_inside(&f->outline, p) ? distance : -distance;
+}
+
+// Marks the cells near each convex sharp turn between consecutive edges of
+// a contour.
+static void mark_corners(junction_frame *f)
+{
+    const msdf_Geometry *g = f->g;
+    for (size_t c = 0; c < f->outline.contour_count; c++) {
+        const msdf_Contour *contour = &f->outline.contours[c];
+        for (size_t e = 0; e < contour->edge_count; e++) {
+            const msdf_EdgeSegment *edge = &contour->edges[e];
+            const msdf_EdgeSegment *next = &contour->edges[(e + 1) % contour->edge_count];
+            float a[2], b[2], at[2];
+            msdf_direction(a, edge, 1.0);
+            msdf_direction(b, next, 0.0);
+            float la = msdf_v2Leng(a), lb = msdf_v2Leng(b);
+            if (!(la > 0.0f) || !(lb > 0.0f))
+                continue;
+            float cross = (a[0] * b[1] - a[1] * b[0]) / (la * lb);
+            float dot = (a[0] * b[0] + a[1] * b[1]) / (la * lb);
+            if (dot > 0.0f && fabsf(cross) <= corner_turn_sine)
+                continue;
+            // The filled side is on the right of travel (y up) when values
+            // above 0.5 lie inside: a right turn is then a convex corner.
+            // Concave corners are where strokes meet: repairs stay free there.
+            if ((cross < 0.0f) != (f->inside_above != 0))
+                continue;
+            msdf_point(at, next, 0.0);
+            float column = at[0] * f->texels_per_unit - (float)g->translateX;
+            float row = (float)(f->h - 1 + g->translateY) - at[1] * f->texels_per_unit;
+            for (int y = 0; y + 1 < f->h; y++)
+                for (int x = 0; x + 1 < f->w; x++)
+                    if (hypotf((float)x + 0.5f - column, (float)y + 0.5f - row) < corner_radius_texels)
+                        f->near_corner[(size_t)y * (size_t)(f->w - 1) + (size_t)x] = 1;
+        }
+    }
 }
 
 static void centre_distances(junction_frame *f)
@@ -250,10 +298,17 @@ static bool cell_suspect(const junction_frame *f, int x, int y)
 
 // --- Repairs ----------------------------------------------------------------
 
-// Wrong points of the four cells around texel (x, y), and whether any single
-// point there is wrong now that was not in before (before: null to record).
-static int around_wrong(junction_frame *f, int x, int y, unsigned char *record,
-                        const unsigned char *before, bool *worse)
+// The test points of the four cells around a texel, as drawn before a repair.
+struct around_record {
+    unsigned char wrong[4 * points_per_cell];
+    float median[4 * points_per_cell];
+};
+
+// Wrong points of the four cells around texel (x, y). With record, notes
+// them; with before, sets *worse when a point is wrong that was not, or a
+// point of a cell near a corner draws differently at all.
+static int around_wrong(junction_frame *f, int x, int y, around_record *record,
+                        const around_record *before, bool *worse)
 {
     int total = 0, slot = 0;
     for (int cy = y - 1; cy <= y; cy++)
@@ -261,12 +316,19 @@ static int around_wrong(junction_frame *f, int x, int y, unsigned char *record,
             if (cx < 0 || cy < 0 || cx >= f->w - 1 || cy >= f->h - 1)
                 continue;
             const signed char *truth = cell_truth(f, cx, cy);
+            bool corner = f->near_corner[(size_t)cy * (size_t)(f->w - 1) + (size_t)cx] != 0;
             for (int k = 0; k < points_per_cell; k++) {
-                unsigned char wrong = truth[k] != 0 && drawn_side(f, cx, cy, k) != truth[k];
+                int at = slot * points_per_cell + k;
+                float median = drawn_median(f, cx, cy, k);
+                bool above = median > 0.5f;
+                int side = above == (f->inside_above != 0) ? 1 : -1;
+                unsigned char wrong = truth[k] != 0 && side != truth[k];
                 total += wrong;
-                if (record)
-                    record[slot * points_per_cell + k] = wrong;
-                if (before && wrong && !before[slot * points_per_cell + k])
+                if (record) {
+                    record->wrong[at] = wrong;
+                    record->median[at] = median;
+                }
+                if (before && ((wrong && !before->wrong[at]) || (corner && median != before->median[at])))
                     *worse = true;
             }
         }
@@ -281,9 +343,9 @@ static bool repair_texel(junction_frame *f, int x, int y)
     float *t = texel_at(f, x, y);
     if (unanimous(t))
         return false;
-    unsigned char before[4 * points_per_cell];
+    around_record before;
     bool unused = false;
-    int wrong_before = around_wrong(f, x, y, before, NULL, &unused);
+    int wrong_before = around_wrong(f, x, y, &before, NULL, &unused);
     float m = (float)msdf_median(t[0], t[1], t[2]);
     for (int c = 0; c < 3; c++) {
         if ((t[c] > 0.5f) == (m > 0.5f))
@@ -291,7 +353,7 @@ static bool repair_texel(junction_frame *f, int x, int y)
         float kept = t[c];
         t[c] = m;
         bool worse = false;
-        int wrong_after = around_wrong(f, x, y, NULL, before, &worse);
+        int wrong_after = around_wrong(f, x, y, NULL, &before, &worse);
         if (!worse && wrong_after < wrong_before)
             return true;
         t[c] = kept;
@@ -339,8 +401,12 @@ void msdf_correctJunctions(float *bitmap, const msdf_Geometry *g, float scale,
     size_t cells = (size_t)(f.w - 1) * (size_t)(f.h - 1) * points_per_cell;
     f.truth = (signed char *)msdf_obtain(ctx, cells);
     memset(f.truth, 2, cells);
+    f.near_corner = (unsigned char *)msdf_obtain(ctx, cells / points_per_cell);
+    memset(f.near_corner, 0, cells / points_per_cell);
+    mark_corners(&f);
     for (int round = 0; round < max_rounds && repair_round(&f); round++)
         ;
+    msdf_release(ctx, f.near_corner);
     msdf_release(ctx, f.truth);
     msdf_release(ctx, f.centre);
     msdf_release(ctx, f.outline.boxes);

@@ -10,8 +10,10 @@
 // Where the drawn side is wrong farther than a set share of a texel from the
 // outline, it moves one offending channel of one texel of the cell to that
 // texel's median. A repair is kept only when no tested point of the four
-// cells around the texel gets worse: a corner's texels, whose channels must
-// disagree to keep it sharp, are therefore left as they are.
+// cells around the texel gets worse, and when every tested point of a cell
+// near a convex corner of the outline draws exactly as before: the channels
+// that keep a corner sharp are left as they are. Concave corners are where
+// strokes meet and the false edges lie, so repairs stay free there.
 #ifndef MSDF_JUNCTION_H
 #define MSDF_JUNCTION_H
 
