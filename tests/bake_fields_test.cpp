@@ -13,6 +13,9 @@
 
 #include "bake_fields.h"
 #include "bake_run.h"
+#include "font.h"
+#include "font_options.h"
+#include "font_private.h"
 #include "msdf.h"
 #include "temp_folder.h"
 
@@ -24,9 +27,10 @@ protected:
 
     // Bakes chars of font into the test's folder; the set and the PNG's texels.
     bool bake(const char *font, const std::string &chars, float size_px, float range_px, bake_set *set,
-              std::vector<unsigned char> *png_rgb)
+              std::vector<unsigned char> *png_rgb, bool quality = false)
     {
         bake_args args;
+        args.quality = quality;
         args.font = font;
         args.prefix = dir + "/baked";
         args.chars = chars;
@@ -54,18 +58,22 @@ protected:
 
 // The bytes at each glyph's atlas bounds in the PNG equal the conversion of
 // the floats that direct generator calls give for the same glyph, scale,
-// border and range, on a TrueType and a CFF font.
+// border, field range and correction, on a TrueType and a CFF font, with
+// and without the quality preset.
 TEST_F(BakeFields, TextureHoldsTheGeneratorFieldsBitForBit)
 {
     struct font_case {
         const char *font;
         float size_px, range_px;
-    } cases[] = {{DEJAVU_SANS, 32.0f, 4.0f}, {FREESANS_OTF, 48.0f, 6.0f}};
+        bool quality;
+    } cases[] = {{DEJAVU_SANS, 32.0f, 4.0f, false}, {FREESANS_OTF, 48.0f, 6.0f, false}, {DEJAVU_SANS, 40.0f, 4.0f, true}};
     for (const font_case &fc : cases) {
         SCOPED_TRACE(fc.font);
         bake_set set;
         std::vector<unsigned char> png;
-        ASSERT_TRUE(bake(fc.font, "32-126,0x20AC,0xE9", fc.size_px, fc.range_px, &set, &png));
+        ASSERT_TRUE(bake(fc.font, "32-126,0x20AC,0xE9", fc.size_px, fc.range_px, &set, &png, fc.quality));
+        EXPECT_EQ(set.options.junction_correction, fc.quality ? 1 : 0);
+        font_conversion k = font_conversion_for(&set.options, set.scale, glyph_range);
         bake_font font;
         std::string error;
         ASSERT_TRUE(bake_font_open(fc.font, &font, &error)) << error;
@@ -76,8 +84,8 @@ TEST_F(BakeFields, TextureHoldsTheGeneratorFieldsBitForBit)
             msdf_Result direct = {};
             int idx = stbtt_FindGlyphIndex(&font.stb, (int)g.codepoint);
             ASSERT_EQ(idx, g.index);
-            int made = msdf_genGlyph(&direct, &font.stb, idx, set.border, scale,
-                                     bake_generator_range(fc.range_px, scale), nullptr);
+            int made = msdf_genGlyphCorrected(&direct, &font.stb, idx, set.options.border, scale, glyph_range,
+                                              nullptr, font_correction(&set.options));
             ASSERT_EQ(made != 0, g.width > 0) << g.codepoint;
             if (!made)
                 continue;
@@ -89,25 +97,13 @@ TEST_F(BakeFields, TextureHoldsTheGeneratorFieldsBitForBit)
                     for (int c = 0; c < 3; c++) {
                         size_t at = 3 * ((g.atlas_y + (size_t)y) * set.atlas_width + g.atlas_x + x) + c;
                         float v = direct.rgb[3 * ((size_t)y * direct.width + x) + c];
-                        ASSERT_EQ(png[at], bake_texel_byte(v)) << g.codepoint << " at " << x << "," << y;
+                        ASSERT_EQ(png[at], font_convert(&k, v)) << g.codepoint << " at " << x << "," << y;
                     }
             free(direct.rgb);
             compared++;
         }
         EXPECT_GE(compared, 90u);
     }
-}
-
-TEST(BakeTexelByte, RoundsTheFieldValueOntoBytes)
-{
-    struct {
-        float value;
-        int byte;
-    } cases[] = {{0.0f, 0},   {-3.0f, 0},   {NAN, 0},          {1.0f, 255},       {7.5f, 255},
-                 {0.5f, 128}, {0.25f, 64},  {0.499f, 127},     {1.0f / 255, 1},   {0.998f, 254},
-                 {INFINITY, 255}, {-INFINITY, 0}};
-    for (const auto &c : cases)
-        EXPECT_EQ(bake_texel_byte(c.value), c.byte) << c.value;
 }
 
 // The median of a texel's three bytes: where a shader finds the outline.
@@ -150,6 +146,38 @@ TEST_F(BakeFields, RangeIsInPixelsAndTheOutlineSitsWhereTheFontHasIt)
         EXPECT_NEAR(median_byte(png, set, g, stem, row_of(-1)), 127.5 - 255.0 / range_px, 1.5);
         EXPECT_NEAR(median_byte(png, set, g, stem, row_of(0)), 127.5, 1.0);
     }
+}
+
+// A bake with the quality preset at the runtime atlas's 32 px holds the
+// runtime quality atlas's bytes for every glyph whose tile holds it whole.
+TEST_F(BakeFields, QualityBakeAt32HoldsTheRuntimeQualityAtlasTiles)
+{
+    bake_set set;
+    std::vector<unsigned char> png;
+    ASSERT_TRUE(bake(DEJAVU_SANS, "33-126", 32.0f, 4.0f, &set, &png, true));
+    font_atlas *at = font_init();
+    font_options quality;
+    font_options_quality(&quality);
+    ASSERT_EQ(font_set_options(at, &quality), 0);
+    ASSERT_EQ(font_load(at, DEJAVU_SANS), 0);
+    uint32_t row = 0;
+    size_t compared = 0;
+    for (const bake_glyph &g : set.glyphs) {
+        const font_glyph *tile = font_get_glyph_texture(at, g.codepoint);
+        ASSERT_NE(tile, nullptr);
+        // Tall glyphs get a smaller border, or are cut, to fit their tile.
+        if (tile->w != (uint32_t)g.width || tile->h != (uint32_t)g.height)
+            continue;
+        const unsigned char *texels = font_texels(at, &row);
+        for (int y = 0; y < g.height; y++)
+            for (int x = 0; x < g.width * 3; x++)
+                ASSERT_EQ(png[3 * ((g.atlas_y + (size_t)y) * set.atlas_width + g.atlas_x) + x],
+                          texels[3 * ((tile->v + (size_t)y) * row + tile->u) + x])
+                    << g.codepoint;
+        compared++;
+    }
+    font_free(at);
+    EXPECT_GE(compared, 60u);
 }
 
 }  // namespace

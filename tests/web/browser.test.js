@@ -17,7 +17,7 @@ const REPO = path.resolve(__dirname, '..', '..');
 const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
 const BROWSER_SECONDS = 90;
 // Bounds on the difference of coverage (0 to 255) between the screenshot
-// and the CPU drawing, from measurement: mean 0.03, max 3 on SwiftShader.
+// and the CPU drawing, from measurement: mean 0.18, max 9 on SwiftShader.
 const MEAN_BOUND = 0.5;
 const MAX_BOUND = 24;
 const TYPES = { '.html': 'text/html', '.mjs': 'text/javascript', '.json': 'application/json',

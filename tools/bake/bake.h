@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "font.h"
+
 // What the font says about itself, in font units.
 struct bake_font_metrics {
     std::string name;    // full name from the name table, else the family
@@ -56,8 +58,12 @@ struct bake_kerning_pair {
 // Everything one bake writes.
 struct bake_set {
     float size_px;     // text height (ascent - descent) in px
-    float range_px;    // distance that the bytes 0 to 255 span, px
-    uint32_t border;   // texels around every glyph's outline box
+    // As the runtime atlas's options: range_in_pixels 1, range_px (the
+    // distance bytes 0 to 255 span, px), border (texels around every
+    // outline box), junction_correction; fit_tile 0 (no tiles here).
+    font_options options;
+    float range_texels;  // bytes 0 to 255 span this many texels, as converted
+    float edge_value;    // byte / 255 on the outline
     float scale;       // px per font unit
     bake_font_metrics metrics;
     std::vector<bake_glyph> glyphs;  // ascending code points
@@ -77,9 +83,5 @@ static inline bake_plane_box bake_plane_of(const bake_glyph &g)
     return bake_plane_box{g.origin_x - 0.5, g.origin_y - 0.5, g.origin_x + g.width - 0.5,
                           g.origin_y + g.height - 0.5};
 }
-
-// The outline value: a field value (and a byte / 255) of 0.5 lies on the
-// outline, above it inside.
-static const float bake_edge_value = 0.5f;
 
 #endif

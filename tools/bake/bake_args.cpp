@@ -14,7 +14,7 @@ const char *bake_usage(void)
            "  --size PX       text height (ascent - descent) in pixels, up to 1024 (default 32)\n"
            "  --range PX      distance range of the bytes 0 to 255, in pixels, up to 64 (default 4)\n"
            "  --threads N     generator threads, 1 to 1024 (default one per core)\n"
-           "  --quality       the quality preset\n";
+           "  --quality       the quality preset: range 4, border 2, junction correction\n";
 }
 
 // A whole finite number in (0, max].

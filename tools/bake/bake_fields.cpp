@@ -5,32 +5,17 @@
 #include <atomic>
 
 #include "msdf/msdf.h"
+#include "font_private.h"
 #include "msdf/stages.h"
 #include "parallel.h"
 
-static const float shape_units_per_font_unit = 1.0f / 64.0f;
-static const uint32_t texel_bytes = 3;
 // Most code points of a wide range are not in the font and cost one cmap
 // lookup: they are handed out in blocks.
 static const size_t lookups_per_chunk = 1024;
 
-float bake_generator_range(float range_px, float scale)
-{
-    return range_px / (scale / shape_units_per_font_unit);
-}
-
 uint32_t bake_border_for_range(float range_px)
 {
     return (uint32_t)ceilf(range_px / 2.0f) + 1;
-}
-
-unsigned char bake_texel_byte(float value)
-{
-    if (!(value > 0.0f))
-        return 0;
-    if (value >= 1.0f)
-        return 255;
-    return (unsigned char)(int)(value * 255.0f + 0.5f);
 }
 
 namespace {
@@ -62,7 +47,7 @@ outcome measure(const bake_field_request &rq, uint32_t code, bake_glyph *g)
     stbtt_FreeShape(&font->stb, verts);
     if (contours == 0)
         return outcome::baked;
-    msdf_Geometry geo = msdf_glyphGeometry(x0, y0, x1, y1, rq.border, rq.scale);
+    msdf_Geometry geo = msdf_glyphGeometry(x0, y0, x1, y1, rq.options.border, rq.scale);
     g->width = geo.w;
     g->height = geo.h;
     g->origin_x = geo.translateX;
@@ -72,20 +57,21 @@ outcome measure(const bake_field_request &rq, uint32_t code, bake_glyph *g)
 
 // One glyph's field, converted into its place; the float bitmap goes back
 // to the generator's default allocator at once.
-bool generate(const bake_field_request &rq, const bake_glyph &g, uint32_t texture_width, unsigned char *texture)
+bool generate(const bake_field_request &rq, const font_conversion &k, const bake_glyph &g, uint32_t texture_width,
+              unsigned char *texture)
 {
     if (g.width == 0)
         return true;
     msdf_Result field = {};
-    float range = bake_generator_range(rq.range_px, rq.scale);
-    if (!msdf_genGlyph(&field, (stbtt_fontinfo *)&rq.font->stb, g.index, rq.border, rq.scale, range, nullptr))
+    if (!msdf_genGlyphCorrected(&field, (stbtt_fontinfo *)&rq.font->stb, g.index, rq.options.border, rq.scale,
+                                glyph_range, nullptr, font_correction(&rq.options)))
         return false;
     bool same_box = field.width == g.width && field.height == g.height && field.yOffset == g.origin_y;
     for (int y = 0; same_box && y < g.height; y++) {
         unsigned char *row = texture + ((g.atlas_y + (size_t)y) * texture_width + g.atlas_x) * texel_bytes;
         const float *values = field.rgb + (size_t)y * field.width * texel_bytes;
         for (size_t i = 0; i < (size_t)g.width * texel_bytes; i++)
-            row[i] = bake_texel_byte(values[i]);
+            row[i] = font_convert(&k, values[i]);
     }
     msdf__free(field.rgb, nullptr);
     return same_box;
@@ -117,8 +103,9 @@ bool bake_generate_fields(const bake_field_request &rq, const std::vector<bake_g
                           uint32_t texture_width, unsigned char *texture)
 {
     std::atomic<bool> all_same{true};
+    font_conversion k = font_conversion_for(&rq.options, rq.scale, glyph_range);
     bake_parallel_for(glyphs.size(), rq.threads, 1, rq.progress, [&](size_t i) {
-        if (!generate(rq, glyphs[i], texture_width, texture))
+        if (!generate(rq, k, glyphs[i], texture_width, texture))
             all_same = false;
     });
     return all_same;

@@ -2,11 +2,13 @@
 // generator, on several threads, without the glyph cache, each field
 // converted into RGB bytes as soon as it is made.
 //
-// Range: the generator stores 0.5 + d / range per channel, d the signed
-// distance in shape units (font units / 64). A distance of d_px pixels at
-// scale s (px per font unit) is d_px / (64 s) shape units, so for the bytes
-// 0 to 255 (values 0 to 1) to span range_px pixels, centred on the outline,
-// the generator's range is range_px / (64 s).
+// The fields are the runtime atlas's own: the same generator call with the
+// atlas's field range at the scale of the baked size, and the correction
+// pass the options choose. They become bytes through the atlas options'
+// conversion in pixels (font_convert), so that bytes 0 to 255 span
+// options.range_px pixels centred on the outline (value 0.5, byte 127.5):
+// a bake at 32 px holds, glyph for glyph, the bytes of a runtime atlas
+// with the same options.
 #ifndef BAKE_FIELDS_H
 #define BAKE_FIELDS_H
 
@@ -18,18 +20,12 @@
 
 #include "bake.h"
 #include "bake_font.h"
-
-// The generator's range argument for a range of range_px pixels at scale.
-float bake_generator_range(float range_px, float scale);
+#include "font_options.h"
 
 // Texels around a glyph's outline box for a range of range_px: half the
 // range, where the bytes reach 0, and one more for the generator's
 // whole-texel placement of the box.
 uint32_t bake_border_for_range(float range_px);
-
-// One field value as a byte: 255 * value rounded, 0 below 0 and for NaN,
-// 255 from 1 up. The outline (0.5) lies between bytes 127 and 128.
-unsigned char bake_texel_byte(float value);
 
 // What measuring left out, by cause.
 struct bake_skipped {
@@ -39,9 +35,8 @@ struct bake_skipped {
 
 struct bake_field_request {
     const bake_font *font;
-    float scale;      // px per font unit
-    float range_px;
-    uint32_t border;
+    float scale;           // px per font unit
+    font_options options;  // range_px, border and correction as in bake_set
     unsigned threads;  // at least 1
     // Called on the calling thread about ten times a second while fields
     // are generated, with the number of glyphs done; may be empty.

@@ -12,9 +12,10 @@
 #include "bake_kerning.h"
 #include "bake_pack.h"
 #include "code_points.h"
+#include "font_options.h"
+#include "font_private.h"
 #include "output_set.h"
 
-static const uint32_t texel_bytes = 3;
 
 static unsigned threads_for(unsigned asked)
 {
@@ -22,6 +23,26 @@ static unsigned threads_for(unsigned asked)
         return asked;
     unsigned cores = std::thread::hardware_concurrency();
     return cores > 0 ? cores : 1;
+}
+
+// The atlas options of the bake: a range in pixels with its border, and
+// with --quality the quality preset (an explicit --range still replaces
+// its range, with the border that fits that range).
+static font_options options_for(const bake_args &args)
+{
+    font_options o;
+    if (args.quality) {
+        font_options_quality(&o);
+        o.fit_tile = 0;
+    } else {
+        font_options_specified(&o);
+        o.range_in_pixels = 1;
+    }
+    if (!args.quality || args.range_given) {
+        o.range_px = args.range_px;
+        o.border = bake_border_for_range(args.range_px);
+    }
+    return o;
 }
 
 static std::string shortest(float v)
@@ -64,11 +85,13 @@ int bake_run(const bake_args &args, const std::function<void(size_t, size_t)> &p
 
     bake_set set;
     set.size_px = args.size_px;
-    set.range_px = args.range_px;
-    set.border = bake_border_for_range(args.range_px);
+    set.options = options_for(args);
     set.scale = stbtt_ScaleForPixelHeight(&font.stb, args.size_px);
+    font_conversion conversion = font_conversion_for(&set.options, set.scale, glyph_range);
+    set.range_texels = font_conversion_range_texels(&conversion, set.scale, glyph_range);
+    set.edge_value = font_conversion_edge_value(&conversion);
     set.metrics = font.metrics;
-    bake_field_request request = {&font, set.scale, set.range_px, set.border, threads_for(args.threads), progress};
+    bake_field_request request = {&font, set.scale, set.options, threads_for(args.threads), progress};
     bake_skipped skipped;
     set.glyphs = bake_measure_glyphs(request, chars.codes, &skipped);
     count_outcome(set, skipped, report);

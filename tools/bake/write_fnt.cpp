@@ -55,7 +55,7 @@ std::string bake_fnt(const bake_set &set, const std::string &page_file)
         o += "kerning" + field("first", k.first) + field("second", k.second) + field("amount", nearest(k.amount * s)) +
              "\n";
     char range[64];
-    snprintf(range, sizeof range, "%g", set.range_px);
+    snprintf(range, sizeof range, "%g", set.options.range_px);
     o += std::string("distanceField fieldType=msdf distanceRange=") + range + "\n";
     return o;
 }

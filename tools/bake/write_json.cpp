@@ -49,10 +49,11 @@ void write_atlas(std::string *o, const bake_set &set, const json_units &u, const
     *o += "    \"yOrigin\": \"top\",\n";
     *o += "    \"size\": " + number(set.size_px) + ",\n";
     *o += "    \"pixelsPerEm\": " + number(1.0 / u.em_per_px) + ",\n";
-    *o += "    \"distanceRangeTexels\": " + number(set.range_px) + ",\n";
-    *o += "    \"distanceRangePixels\": " + number(set.range_px) + ",\n";
-    *o += "    \"edgeValue\": " + number(bake_edge_value) + ",\n";
-    *o += "    \"border\": " + std::to_string(set.border) + "\n";
+    *o += "    \"distanceRangeTexels\": " + number(set.range_texels) + ",\n";
+    *o += "    \"distanceRangePixels\": " + number(set.options.range_px) + ",\n";
+    *o += "    \"edgeValue\": " + number(set.edge_value) + ",\n";
+    *o += "    \"border\": " + std::to_string(set.options.border) + ",\n";
+    *o += std::string("    \"correction\": \"") + (set.options.junction_correction ? "junction" : "clash") + "\"\n";
     *o += "  },\n";
 }
 
