@@ -1,6 +1,6 @@
 // render_quality [--preset specified|quality] [--mag 0.5,1,2,4,8,16]
 //                [--range PX] [--border N] [--fit 0|1] [--junction 0|1]
-//                [--field bytes|float] [--panels DIR] [--detail] FONT...
+//                [--field bytes|float] [--panels DIR] [--detail] [--glyphs TEXT] FONT...
 //
 // Measures how well an atlas draws text. For every printable ASCII glyph of
 // each font, at each magnification (output pixels per atlas pixel), the
@@ -29,7 +29,8 @@
 // drawn with a lit background (boxes), and the defective glyphs themselves.
 // --panels DIR writes, per glyph and
 // magnification, one PNG of the first placement: drawn, true, error (red
-// where drawn too bright, blue where too dark).
+// where drawn too bright, blue where too dark). --glyphs TEXT measures only
+// the printable ASCII characters of TEXT.
 //
 // Index: options; glyph data; drawing; measuring; panels; program.
 #include <errno.h>
@@ -71,6 +72,7 @@ struct tool_options {
     bool float_field = false;
     bool detail = false;
     const char *panels = nullptr;
+    const char *only = nullptr;  // --glyphs: the characters measured, or all
     // Single options over the preset, applied once all arguments are read.
     std::vector<std::pair<std::string, std::string>> overrides;
     std::vector<const char *> fonts;
@@ -124,6 +126,8 @@ static bool parse_args(int argc, char **argv, tool_options *o)
         } else if ((a == "--range" || a == "--border" || a == "--fit" || a == "--junction") &&
                    has_value) {
             o->overrides.push_back({a, argv[++i]});
+        } else if (a == "--glyphs" && has_value) {
+            o->only = argv[++i];
         } else if (a == "--detail") {
             o->detail = true;
         } else if (a.size() > 1 && a[0] == '-') {
@@ -539,7 +543,8 @@ static tally measure_all(const std::vector<glyph_data> &glyphs, const drawing &h
             for (size_t i = k; i < glyphs.size(); i += threads) {
                 const glyph_data &d = glyphs[i];
                 bool empty = how.float_field ? d.field_w == 0 : d.tile_w == 0;
-                if (!empty)
+                bool chosen = !o.only || strchr(o.only, (int)d.code);
+                if (!empty && chosen)
                     part[k].add(measure_glyph(d, how, mag, o.panels, font));
             }
         });
@@ -605,7 +610,7 @@ int main(int argc, char **argv)
     tool_options o;
     if (!parse_args(argc, argv, &o)) {
         fprintf(stderr, "usage: render_quality [--preset specified|quality] [--mag 0.5,1,2,4,8,16] "
-                        "[--field bytes|float] [--panels DIR] [--detail] FONT...\n");
+                        "[--range PX] [--border N] [--fit 0|1] [--junction 0|1] [--field bytes|float] [--panels DIR] [--detail] [--glyphs TEXT] FONT...\n");
         return status_usage;
     }
     int status = 0;
