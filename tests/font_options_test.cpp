@@ -197,6 +197,31 @@ TEST_P(QualityAtlas, EveryPrintableGlyphIsStoredWhole)
     }
 }
 
+// The warm-up generates on other threads from a copy of the record: it must
+// carry the options, giving the tiles and records of one-by-one requests.
+TEST_P(QualityAtlas, WarmUpKeepsTheOptions)
+{
+    std::vector<unsigned int> codes;
+    for (unsigned code = 33; code <= 126; code++)
+        codes.push_back(code);
+    std::vector<const font_glyph *> warmed(codes.size());
+    font_warm_up(at, codes.data(), codes.size(), 4, warmed.data());
+
+    font_atlas *one_by_one = font_init();
+    font_options q = quality();
+    ASSERT_EQ(font_set_options(one_by_one, &q), 0);
+    ASSERT_EQ(font_load(one_by_one, GetParam()), 0);
+    for (size_t i = 0; i < codes.size(); i++) {
+        const font_glyph *g = font_get_glyph_texture(one_by_one, codes[i]);
+        ASSERT_NE(g, nullptr);
+        ASSERT_NE(warmed[i], nullptr);
+        EXPECT_EQ(memcmp(g, warmed[i], sizeof *g), 0) << (char)codes[i];
+    }
+    size_t bytes = (size_t)at->width * 64 * 3;
+    EXPECT_EQ(memcmp(at->atlas, one_by_one->atlas, bytes), 0);
+    font_free(one_by_one);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fonts, QualityAtlas, testing::Values(DEJAVU_MONO, DEJAVU_SANS, FREESANS_OTF));
 
 }  // namespace
