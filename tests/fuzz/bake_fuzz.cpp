@@ -1,0 +1,94 @@
+// libFuzzer target over the bake's glyph path: each input is a font file,
+// baked as textrender-bake bakes one (bake_run: the checks, the name table,
+// every default code point measured, packed and generated on two threads,
+// the PNG, JSON and BMFont files written) into a temporary folder, at a
+// text height of 8, 16 or 32 pixels picked by the input's length. A bake
+// must be written, or refused for its font, or refused as too large for the
+// texture; any other failure, or a written glyph box outside the texture,
+// aborts.
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "bake.h"
+#include "bake_args.h"
+#include "bake_run.h"
+
+static const float heights[] = {8.0f, 16.0f, 32.0f};
+static const unsigned threads = 2;
+
+static std::string folder;
+static const char *const folder_files[] = {"font", "out.png", "out.json", "out.fnt"};
+
+static void remove_folder(void)
+{
+    for (const char *f : folder_files)
+        unlink((folder + "/" + f).c_str());
+    rmdir(folder.c_str());
+}
+
+// In $TMPDIR (scripts/fuzz gives one in memory), else /tmp.
+static void make_folder(void)
+{
+    const char *tmp = getenv("TMPDIR");
+    std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/bake_fuzz.XXXXXX";
+    std::vector<char> buffer(name.begin(), name.end());
+    buffer.push_back('\0');
+    const char *made = mkdtemp(buffer.data());
+    if (!made)
+        abort();
+    folder = made;
+    atexit(remove_folder);
+}
+
+static void write_font(const std::string &path, const uint8_t *data, size_t size)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f || fwrite(data, 1, size, f) != size || fclose(f) != 0)
+        abort();
+}
+
+static bool starts_with(const std::string &s, const std::string &prefix)
+{
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+static void check_boxes(const bake_set &set)
+{
+    for (const bake_glyph &g : set.glyphs)
+        if (g.width > 0 && (g.atlas_x + (uint32_t)g.width > set.atlas_width ||
+                            g.atlas_y + (uint32_t)g.height > set.atlas_height))
+            abort();
+    if (set.atlas.size() != (size_t)set.atlas_width * set.atlas_height * 3)
+        abort();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (folder.empty())
+        make_folder();
+    bake_args args;
+    args.font = folder + "/font";
+    args.prefix = folder + "/out";
+    args.size_px = heights[size % (sizeof heights / sizeof *heights)];
+    args.threads = threads;
+    write_font(args.font, data, size);
+    bake_report report;
+    bake_set set;
+    std::string error;
+    int status = bake_run(args, nullptr, &report, &set, &error);
+    bool refused_font = starts_with(error, "font " + args.font + " is refused");
+    bool too_large = starts_with(error, "only ");
+    if (status == bake_status_written)
+        check_boxes(set);
+    else if (!(status == bake_status_failed && refused_font) &&
+             !(status == bake_status_bad_input && too_large)) {
+        fprintf(stderr, "bake status %d: %s\n", status, error.c_str());
+        abort();
+    }
+    return 0;
+}
