@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!data || size > window_max_input)
         return 0;
     loaded = false;
-    with_loaded_font(data, size, exercise);
+    with_loaded_font(data, size, NULL, exercise);
     load_from_memory(data, size);
     return 0;
 }

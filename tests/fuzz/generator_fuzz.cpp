@@ -38,6 +38,7 @@ static const float refused_heights[] = {0.0f, -1.0f, 10000.5f, NAN, INFINITY};
 
 static const uint32_t image_width = 96, image_height = 48;  // CPU drawing, pixels
 
+static font_options run_options;  // the atlas options of this run
 static const uint8_t *input_tail;  // the input's last bytes, for the layout
 static size_t input_tail_size;
 
@@ -215,8 +216,19 @@ static void lay_out_texts(font_atlas *at)
             abort();
 }
 
+// A loaded atlas keeps the options it was loaded with.
+static void check_options(font_atlas *at)
+{
+    font_options now, other;
+    font_get_options(at, &now);
+    font_options_quality(&other);
+    if (memcmp(&now, &run_options, sizeof now) != 0 || font_set_options(at, &other) != -1)
+        abort();
+}
+
 static void exercise(font_atlas *at)
 {
+    check_options(at);
     request_codes(at);
     take_changed_tiles(at);
     check_metrics(at);
@@ -240,10 +252,52 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     return 0;
 }
 
+// The atlas options of a run, picked by the input's length: the defaults,
+// the quality preset, and two ends of the ranges.
+static font_options options_for(size_t size)
+{
+    font_options o;
+    font_options_specified(&o);
+    switch (size % 4) {
+    case 1:
+        font_options_quality(&o);
+        break;
+    case 2:
+        o.range_in_pixels = 1, o.range_px = 64.0f, o.border = 16, o.fit_tile = 0;
+        break;
+    case 3:
+        o.range_in_pixels = 1, o.range_px = 0.25f, o.border = 1, o.fit_tile = 1;
+        o.junction_correction = 1;
+        break;
+    }
+    return o;
+}
+
+// Out-of-range options are refused and change nothing.
+static void refuse_options(void)
+{
+    font_options fine, bad[5];
+    font_options_quality(&fine);
+    for (font_options &b : bad)
+        b = fine;
+    bad[0].range_px = NAN;
+    bad[1].range_px = 64.5f;
+    bad[2].border = 0;
+    bad[3].border = 17;
+    bad[4].junction_correction = 2;
+    font_atlas *at = font_init();
+    for (const font_options &b : bad)
+        if (font_set_options(at, &b) != -1)
+            abort();
+    font_free(at);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     input_tail_size = size < text_tail_bytes ? size : text_tail_bytes;
     input_tail = data + size - input_tail_size;
-    with_loaded_font(data, size, exercise);
+    run_options = options_for(size);
+    refuse_options();
+    with_loaded_font(data, size, &run_options, exercise);
     return 0;
 }

@@ -3,12 +3,13 @@
 // construction, colouring, single-edge splits and windings, then through
 // both field evaluations into bitmaps of a few texels a side. The culled
 // evaluation must give the reference's floats bit for bit and every value
-// must be finite, before and after clash correction and the orientation
-// mend; otherwise the target aborts.
+// must be finite, before and after the correction (the clash pass or
+// junction correction) and the orientation mend; otherwise the target
+// aborts.
 //
-// Input: three header bytes (bitmap side, border and box, range), then
-// commands of one byte each followed by the bytes they read; missing bytes
-// read as 0. A command's low three bits pick what it adds:
+// Input: three header bytes (bitmap side; border, correction and box;
+// range), then commands of one byte each followed by the bytes they read;
+// missing bytes read as 0. A command's low three bits pick what it adds:
 //   0 move, 1 line, 2 quadratic, 3 cubic: one vertex whose points are read
 //     in the coordinate mode of bits 3-4;
 //   4 a line back to the contour's first point;
@@ -28,6 +29,7 @@
 
 #include <vector>
 
+#include "junction.h"
 #include "stages.h"
 
 static const size_t max_input = 1024;
@@ -227,7 +229,8 @@ static float *cleared_bitmap(const msdf_AllocCtx *ctx, const msdf_Geometry &g)
 
 // The stages in the order msdf_genGlyph runs them, stage 11 twice: a
 // deliberate copy of its sequence (generate.cpp), which says so too.
-static void run_stages(const outline &o, const msdf_Geometry &g, float scale, float range)
+static void run_stages(const outline &o, const msdf_Geometry &g, float scale, float range,
+                       msdf_Correction correction)
 {
     msdf_AllocCtx ctx = msdf_callContext(NULL);
     const stbtt_vertex *verts = o.verts.data();
@@ -250,10 +253,13 @@ static void run_stages(const outline &o, const msdf_Geometry &g, float scale, fl
     size_t values = (size_t)3 * g.w * g.h;
     check_equal(reference, culled, values);
     check_finite(culled, values, "the field");
-    msdf_correctClashes(culled, g.w, g.h, scale, range, &ctx);
+    if (correction == msdf_junctionPass)
+        msdf_correctJunctions(culled, &g, scale, contours, count, orientation >= 0, &ctx);
+    else
+        msdf_correctClashes(culled, g.w, g.h, scale, range, &ctx);
     if (orientation < 0)
         msdf_invertField(culled, g.w, g.h);
-    check_finite(culled, values, "clash correction and orientation");
+    check_finite(culled, values, "the correction and orientation");
 
     for (size_t i = 0; i < count; i++)
         msdf_release(&ctx, contours[i].edges);
@@ -272,6 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     uint8_t frame = in.byte();
     uint32_t border = frame % (max_border + 1);
     bool box_given = frame & 0x80;
+    msdf_Correction correction = frame & 0x40 ? msdf_junctionPass : msdf_clashPass;
     float range = ranges[in.byte() % (sizeof ranges / sizeof *ranges)];
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     if (box_given) {
@@ -288,6 +295,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     msdf_Geometry g = msdf_glyphGeometry(x0, y0, x1, y1, border, scale);
     if ((size_t)g.w * (size_t)g.h * o.verts.size() > max_work)
         return 0;
-    run_stages(o, g, scale, range);
+    run_stages(o, g, scale, range, correction);
     return 0;
 }

@@ -1,4 +1,4 @@
-// msdf_genGlyph for the fuzz target: the generator's calls into the font
+// msdf_genGlyph (and msdf_genGlyphCorrected) for the fuzz target: the generator's calls into the font
 // reader in its order (box, bitmap of the size the box gives, outline), every
 // vertex read, and the result handed over as the generator hands it; the
 // distance field itself, milliseconds per glyph, is left out. It also
@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "check/check_limits.h"
+#include "junction.h"
 #include "msdf.h"
 
 static const float line_pixels = 32.0f;  // the atlas scales a line height to this
@@ -51,4 +52,13 @@ int msdf_genGlyph(msdf_Result *result, stbtt_fontinfo *font, int glyph, uint32_t
     result->height = h;
     result->yOffset = 0;
     return 1;
+}
+
+// Requests reach the generator through the correction's entry; both
+// corrections make the same calls into the reader.
+int msdf_genGlyphCorrected(msdf_Result *result, stbtt_fontinfo *font, int glyph, uint32_t border,
+                           float scale, float range, msdf_AllocCtx *alloc, msdf_Correction correction)
+{
+    (void)correction;
+    return msdf_genGlyph(result, font, glyph, border, scale, range, alloc);
 }
