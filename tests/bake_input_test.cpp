@@ -60,6 +60,8 @@ TEST(BakeArgs, RefusesBadArgumentsWithALineSayingWhich)
         {{"f.ttf", "-o", "p", "--size", "nan"}, "--size"},
         {{"f.ttf", "-o", "p", "--size", "inf"}, "--size"},
         {{"f.ttf", "-o", "p", "--size", "1024.5"}, "--size"},
+        {{"f.ttf", "-o", "p", "--size", "0.5"}, "--size"},
+        {{"f.ttf", "-o", "p", "--size", "1e-30"}, "--size"},
         {{"f.ttf", "-o", "p", "--size", "32px"}, "--size"},
         {{"f.ttf", "-o", "p", "--size", "1e999"}, "--size"},
         {{"f.ttf", "-o", "p", "--range", "0"}, "--range"},

@@ -4,6 +4,8 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include "font.h"
+
 const char *bake_usage(void)
 {
     return "usage: textrender-bake FONT -o PREFIX [--chars RANGES] [--size PX] [--range PX]\n"
@@ -11,19 +13,26 @@ const char *bake_usage(void)
            "  writes PREFIX.png, PREFIX.json and PREFIX.fnt\n"
            "  --chars RANGES  code points and ranges, e.g. 32-126,160-255,0x20AC, or @file.txt\n"
            "                  for every code point of a UTF-8 text file (default 32-126,160-255)\n"
-           "  --size PX       text height (ascent - descent) in pixels, up to 1024 (default 32)\n"
+           "  --size PX       text height (ascent - descent) in pixels, 1 to 1024 (default 32)\n"
            "  --range PX      distance range of the bytes 0 to 255, in pixels, up to 64 (default 4)\n"
            "  --threads N     generator threads, 1 to 1024 (default one per core)\n"
            "  --quality       the quality preset: range 4, border 2, junction correction\n";
 }
 
-// A whole finite number in (0, max].
-static bool parse_positive(const char *text, float max, float *out)
+float bake_default_range_px(void)
+{
+    font_options preset;
+    font_options_quality(&preset);
+    return preset.range_px;
+}
+
+// A whole finite number above 0 (at least min when min is not 0), at most max.
+static bool parse_positive(const char *text, float min, float max, float *out)
 {
     errno = 0;
     char *end = nullptr;
     double v = strtod(text, &end);
-    if (end == text || *end != '\0' || errno != 0 || !isfinite(v) || v <= 0.0 || v > max)
+    if (end == text || *end != '\0' || errno != 0 || !isfinite(v) || v <= 0.0 || v < min || v > max)
         return false;
     *out = (float)v;
     return true;
@@ -87,13 +96,13 @@ static bool parse_option(arg_cursor *c, bake_args *args, std::string *error)
     else if (opt == "--chars")
         args->chars = value;
     else if (opt == "--size")
-        ok = parse_positive(value, bake_max_size_px, &args->size_px);
+        ok = parse_positive(value, bake_min_size_px, bake_max_size_px, &args->size_px);
     else if (opt == "--range")
-        ok = parse_positive(value, bake_max_range_px, &args->range_px), args->range_given = true;
+        ok = parse_positive(value, 0.0f, bake_max_range_px, &args->range_px), args->range_given = true;
     else
         ok = parse_count(value, bake_max_threads, &args->threads);
     if (!ok) {
-        const char *limits = opt == "--size"    ? " (a number above 0, at most 1024)"
+        const char *limits = opt == "--size"    ? " (a number from 1 to 1024)"
                              : opt == "--range" ? " (a number above 0, at most 64)"
                              : opt == "--threads" ? " (a whole number from 1 to 1024)"
                                                   : "";

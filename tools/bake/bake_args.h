@@ -12,17 +12,20 @@
 
 static const char *const bake_default_chars = "32-126,160-255";
 static const float bake_default_size_px = 32.0f;  // as the runtime atlas
-static const float bake_default_range_px = 4.0f;
+static const float bake_min_size_px = 1.0f;
 static const float bake_max_size_px = 1024.0f;
 static const float bake_max_range_px = 64.0f;
 static const unsigned bake_max_threads = 1024;
+
+// The quality preset's range: the default of --range.
+float bake_default_range_px(void);
 
 struct bake_args {
     std::string font;
     std::string prefix;
     std::string chars = bake_default_chars;
-    float size_px = bake_default_size_px;       // (0, bake_max_size_px]
-    float range_px = bake_default_range_px;     // (0, bake_max_range_px]
+    float size_px = bake_default_size_px;  // [bake_min_size_px, bake_max_size_px]
+    float range_px = bake_default_range_px();  // (0, bake_max_range_px]
     bool range_given = false;
     unsigned threads = 0;                       // 0: one per core
     bool quality = false;
