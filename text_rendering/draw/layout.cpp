@@ -36,14 +36,18 @@ const int request_passes = 2;
 // One code point placed on a line.
 struct pen_glyph {
     uint32_t code;
-    int glyph;          // index, or font_glyph_refused: advances and draws as nothing
+    size_t which;       // its place among the text's distinct code points
     int64_t pen_units;  // from the line's start, font units
     uint32_t line;
 };
 
+// The text's glyphs on their lines, and what each distinct code point
+// needs, looked up once however often it occurs.
 struct pens {
     std::vector<pen_glyph> glyphs;
     std::vector<int64_t> line_units;  // width of each line, font units
+    std::vector<uint32_t> codes;      // distinct code points, sorted
+    std::vector<int> glyph;           // of each: index, or font_glyph_refused
 };
 
 bool options_ok(const font_layout_options *o)
@@ -67,30 +71,51 @@ int advance_units(const font_atlas *atlas, int glyph)
     return advance;
 }
 
-void place_pens(const font_atlas *atlas, const char *text, size_t length, pens *out)
+// Decodes the text into its glyphs and lines, skipping controls.
+void decode_lines(const char *text, size_t length, pens *out)
 {
-    int64_t pen = 0;
-    int previous = font_glyph_refused;
     uint32_t line = 0;
     for (size_t at = 0; at < length;) {
         uint_least32_t code = 0;
         at += utf8_decode(text + at, length - at, &code);
-        if (code == '\n') {
-            out->line_units.push_back(pen);
+        if (code == '\n')
+            line++;
+        else if (code >= first_printable)
+            out->glyphs.push_back({(uint32_t)code, 0, 0, line});
+    }
+    out->line_units.assign(line + 1, 0);
+}
+
+// A refused glyph advances and draws as nothing, and kerns with nothing.
+void place_pens(const font_atlas *atlas, const char *text, size_t length, pens *out)
+{
+    decode_lines(text, length, out);
+    for (const pen_glyph &g : out->glyphs)
+        out->codes.push_back(g.code);
+    std::sort(out->codes.begin(), out->codes.end());
+    out->codes.erase(std::unique(out->codes.begin(), out->codes.end()), out->codes.end());
+    std::vector<int> advance(out->codes.size());
+    for (uint32_t code : out->codes) {
+        out->glyph.push_back(font_glyph_index(atlas, code));
+        advance[out->glyph.size() - 1] = advance_units(atlas, out->glyph.back());
+    }
+    int64_t pen = 0;
+    int previous = font_glyph_refused;
+    uint32_t line = 0;
+    for (pen_glyph &g : out->glyphs) {
+        if (g.line != line) {
             pen = 0;
             previous = font_glyph_refused;
-            line++;
-            continue;
+            line = g.line;
         }
-        if (code < first_printable)
-            continue;
-        int glyph = font_glyph_index(atlas, (unsigned int)code);
+        g.which = (size_t)(std::lower_bound(out->codes.begin(), out->codes.end(), g.code) - out->codes.begin());
+        int glyph = out->glyph[g.which];
         pen += draw_kerning_units(atlas, previous, glyph);
-        out->glyphs.push_back({(uint32_t)code, glyph, pen, line});
-        pen += advance_units(atlas, glyph);
+        g.pen_units = pen;
+        pen += advance[g.which];
+        out->line_units[line] = pen;
         previous = glyph;
     }
-    out->line_units.push_back(pen);
 }
 
 // Where line l starts, relative to the origin's x, for its alignment.
@@ -122,18 +147,6 @@ void fill_box(const font_atlas *atlas, const pens &p, float text_height, const f
     box->lines = lines;
 }
 
-// The distinct code points of the text that reach the atlas, sorted.
-std::vector<uint32_t> distinct_codes(const pens &p)
-{
-    std::vector<uint32_t> codes;
-    codes.reserve(p.glyphs.size());
-    for (const pen_glyph &g : p.glyphs)
-        codes.push_back(g.code);
-    std::sort(codes.begin(), codes.end());
-    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
-    return codes;
-}
-
 // Requests every code and keeps its record; true when, after a pass, every
 // record still holds its own code point (a slot given to another glyph
 // holds that glyph's).
@@ -154,22 +167,18 @@ bool request_all(font_atlas *atlas, const std::vector<uint32_t> &codes, std::vec
     return false;
 }
 
-const font_glyph *record_of(const std::vector<uint32_t> &codes, const std::vector<const font_glyph *> &records,
-                            uint32_t code)
-{
-    size_t i = (size_t)(std::lower_bound(codes.begin(), codes.end(), code) - codes.begin());
-    return records[i];
-}
-
 // The quad of a glyph whose tile is g, its origin at (pen_x, baseline).
 // Texel (i, j) of the tile samples the glyph at (ox + i, oy - j) atlas
 // pixels, y up; the quad spans the samples of texels 0 to w - 1 and 0 to
 // h - 1, whose centres lie half a texel inside the tile's edges.
-font_quad quad_for(const font_atlas *atlas, const font_glyph *g, const font_shader_params &sp, float k,
-                   float pen_x, float baseline)
+struct tile_offset {
+    int32_t x, y;  // of the tile's top-left texel from the glyph origin, atlas pixels
+};
+
+font_quad quad_for(const font_glyph *g, tile_offset o, const font_shader_params &sp, float k, float pen_x,
+                   float baseline)
 {
-    int32_t ox = 0, oy = 0;
-    font_glyph_offset(atlas, g->codepoint, &ox, &oy);
+    int32_t ox = o.x, oy = o.y;
     font_quad q;
     q.x0 = pen_x + (float)ox * k;
     q.x1 = pen_x + (float)(ox + (int32_t)g->w - 1) * k;
@@ -205,7 +214,7 @@ int font_measure(const font_atlas *atlas, const char *text, size_t length, float
     place_pens(atlas, text, length, &p);
     fill_box(atlas, p, text_height, o, 0.0f, 0.0f, box);
     box->quads = p.glyphs.size();
-    box->glyphs = distinct_codes(p).size();
+    box->glyphs = p.codes.size();
     return 0;
 }
 
@@ -218,16 +227,18 @@ int font_layout(font_atlas *atlas, const char *text, size_t length, float text_h
     pens p;
     place_pens(atlas, text, length, &p);
     fill_box(atlas, p, text_height, o, x, y, box);
-    std::vector<uint32_t> codes = distinct_codes(p);
-    box->glyphs = codes.size();
+    box->glyphs = p.codes.size();
     box->quads = 0;
     std::vector<const font_glyph *> records;
-    if (!request_all(atlas, codes, &records))
+    if (!request_all(atlas, p.codes, &records))
         return FONT_LAYOUT_TOO_MANY_GLYPHS;
     for (const pen_glyph &g : p.glyphs)
-        box->quads += record_of(codes, records, g.code)->w > 0;
+        box->quads += records[g.which]->w > 0;
     if (box->quads > capacity)
         return FONT_LAYOUT_TOO_SMALL;
+    std::vector<tile_offset> offsets(p.codes.size());
+    for (size_t i = 0; i < p.codes.size(); i++)
+        font_glyph_offset(atlas, p.codes[i], &offsets[i].x, &offsets[i].y);
 
     font_metrics m;
     font_shader_params sp;
@@ -237,11 +248,11 @@ int font_layout(font_atlas *atlas, const char *text, size_t length, float text_h
     float pitch = m.line_height * o->line_spacing;
     size_t n = 0;
     for (const pen_glyph &g : p.glyphs) {
-        const font_glyph *r = record_of(codes, records, g.code);
+        const font_glyph *r = records[g.which];
         if (r->w == 0)
             continue;
         float pen_x = x + line_start(p, g.line, m.scale, o->align) + (float)g.pen_units * m.scale;
-        quads[n++] = quad_for(atlas, r, sp, k, pen_x, y + pitch * (float)g.line);
+        quads[n++] = quad_for(r, offsets[g.which], sp, k, pen_x, y + pitch * (float)g.line);
     }
     return 0;
 }
