@@ -1,9 +1,10 @@
 // The cost of laying out one line of 60 characters at 48 px, its glyphs
-// already in the atlas: font_layout (quads, with every glyph requested from
-// the cache twice over when a clearing interrupts it, and checked),
-// font_measure (pens and bounds only), and as a peer the loop a program
-// writes with stb_truetype alone for the same pens: glyph index, advance,
-// kerning and box per character, no quads.
+// already in the atlas: font_layout (quads, every glyph requested from the
+// cache and checked to hold its tile), font_measure (pens and bounds only),
+// and as a peer the loop a program writes with stb_truetype alone for the
+// same pens: glyph index, advance, kerning and box per character, no quads
+// and no checks of the font. The ratio/ benchmarks time 100 calls of the
+// module and 100 of the peer back to back (bench/paired.h).
 #include <string.h>
 
 #include <string>
@@ -13,6 +14,7 @@
 #include <stb_truetype.h>
 
 #include "font.h"
+#include "paired.h"
 
 namespace {
 
@@ -49,6 +51,69 @@ loaded_font &font_for(int which)
 }
 
 const char *const names[] = {"DejaVuSans", "FreeSans"};
+const int calls_per_run = 100;
+
+// The stb_truetype pens of the line, in pixels.
+float stb_line(loaded_font &f, float scale)
+{
+    int pen = 0, previous = 0, boxes = 0;
+    for (const char *c = line; *c; c++) {
+        int glyph = stbtt_FindGlyphIndex(&f.stb, *c), advance, bearing, x0, y0, x1, y1;
+        if (c != line)
+            pen += stbtt_GetGlyphKernAdvance(&f.stb, previous, glyph);
+        stbtt_GetGlyphHMetrics(&f.stb, glyph, &advance, &bearing);
+        boxes += stbtt_GetGlyphBox(&f.stb, glyph, &x0, &y0, &x1, &y1);
+        pen += advance;
+        previous = glyph;
+    }
+    benchmark::DoNotOptimize(boxes);
+    return (float)pen * scale;
+}
+
+void run_layouts(void *arg)
+{
+    loaded_font &f = *(loaded_font *)arg;
+    font_text_box box;
+    for (int i = 0; i < calls_per_run; i++) {
+        int status = font_layout(f.atlas, line, strlen(line), text_height, 10, 50, nullptr, f.quads.data(),
+                                 f.quads.size(), &box);
+        benchmark::DoNotOptimize(status);
+        benchmark::DoNotOptimize(f.quads.data());
+    }
+}
+
+void run_measures(void *arg)
+{
+    loaded_font &f = *(loaded_font *)arg;
+    font_text_box box;
+    for (int i = 0; i < calls_per_run; i++) {
+        int status = font_measure(f.atlas, line, strlen(line), text_height, nullptr, &box);
+        benchmark::DoNotOptimize(status);
+        benchmark::DoNotOptimize(box);
+    }
+}
+
+void run_stb(void *arg)
+{
+    loaded_font &f = *(loaded_font *)arg;
+    float scale = stbtt_ScaleForPixelHeight(&f.stb, text_height);
+    for (int i = 0; i < calls_per_run; i++)
+        benchmark::DoNotOptimize(stb_line(f, scale));
+}
+
+void layout_against_stb(benchmark::State &state)
+{
+    loaded_font &f = font_for((int)state.range(0));
+    paired_measure(state, {"layout_x100", run_layouts, &f}, {"stb_pens_x100", run_stb, &f});
+    state.SetLabel(names[state.range(0)]);
+}
+
+void measure_against_stb(benchmark::State &state)
+{
+    loaded_font &f = font_for((int)state.range(0));
+    paired_measure(state, {"measure_x100", run_measures, &f}, {"stb_pens_x100", run_stb, &f});
+    state.SetLabel(names[state.range(0)]);
+}
 
 void layout(benchmark::State &state)
 {
@@ -79,20 +144,8 @@ void stb_pens(benchmark::State &state)
 {
     loaded_font &f = font_for((int)state.range(0));
     float scale = stbtt_ScaleForPixelHeight(&f.stb, text_height);
-    for (auto _ : state) {
-        int pen = 0, previous = 0, boxes = 0;
-        for (const char *c = line; *c; c++) {
-            int glyph = stbtt_FindGlyphIndex(&f.stb, *c), advance, bearing, x0, y0, x1, y1;
-            if (c != line)
-                pen += stbtt_GetGlyphKernAdvance(&f.stb, previous, glyph);
-            stbtt_GetGlyphHMetrics(&f.stb, glyph, &advance, &bearing);
-            boxes += stbtt_GetGlyphBox(&f.stb, glyph, &x0, &y0, &x1, &y1);
-            pen += advance;
-            previous = glyph;
-        }
-        benchmark::DoNotOptimize((float)pen * scale);
-        benchmark::DoNotOptimize(boxes);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(stb_line(f, scale));
     state.SetLabel(names[state.range(0)]);
 }
 
@@ -101,3 +154,5 @@ void stb_pens(benchmark::State &state)
 BENCHMARK(layout)->Name("layout/line60/layout")->DenseRange(0, 1);
 BENCHMARK(measure)->Name("layout/line60/measure")->DenseRange(0, 1);
 BENCHMARK(stb_pens)->Name("layout/line60/stb_truetype_pens")->DenseRange(0, 1);
+BENCHMARK(layout_against_stb)->Name("ratio/layout_line60/layout_over_stb_pens")->DenseRange(0, 1);
+BENCHMARK(measure_against_stb)->Name("ratio/layout_line60/measure_over_stb_pens")->DenseRange(0, 1);

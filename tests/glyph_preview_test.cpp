@@ -290,6 +290,21 @@ TEST_F(Preview, QualityPresetDrawsFromAnAtlasOfItsOwn)
     EXPECT_NE(drawn[2].rgb, drawn[0].rgb);
 }
 
+// The text is kerned: in DejaVu Sans the ink of A ends 33 font units
+// before the advance and V's begins 16 after it, a gap of 3.5 pixels at 8x
+// that kerning AV and VA (-1.76 pixels at 1x) closes, so "AVA" at 8x is one
+// run of lit columns instead of three.
+TEST_F(Preview, KernedPairsTouch)
+{
+    run_result r = run({DEJAVU_SANS, "AVA", "-o", path("kerned.png")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    picture p = load("kerned.png");
+    ASSERT_FALSE(p.rgb.empty());
+    std::vector<band> bands = lit_bands(p);
+    ASSERT_EQ(bands.size(), 5u);
+    EXPECT_EQ(lit_columns(p, bands[4]).size(), 1u);
+}
+
 // Past 256 distinct code points the cache gives early slots to later
 // glyphs; the first tile must still show the first glyph.
 TEST_F(Preview, LongTextKeepsEveryGlyphItsOwnTile)

@@ -102,9 +102,10 @@ int main(int argc, char **argv)
         return status_usage;
     }
     font_atlas *at = font_init();
-    if (font_load(at, o.font) != 0) {
+    int loaded = font_load_file(at, o.font);
+    if (loaded != FONT_OK) {
         font_free(at);
-        return fail("not a font that can be read: ", o.font);
+        return fail(loaded == FONT_ERROR_NOT_A_FONT ? "not a font: " : "cannot read ", o.font);
     }
     int status = draw(at, o);
     font_free(at);
