@@ -161,6 +161,55 @@ TEST_P(EachFont, LinesAndAlignment)
 
 INSTANTIATE_TEST_SUITE_P(Fonts, EachFont, testing::Values(DEJAVU_SANS, FREESANS_OTF));
 
+// Text in two fonts: FreeSans lacks U+0222, which DejaVu Sans draws; each
+// glyph advances by its own font's advance, and kerning stays within a font.
+TEST(Layout, FallbackFontsDrawWhatTheFirstLacks)
+{
+    atlas_fixture sans(FREESANS_OTF), dejavu(DEJAVU_SANS);
+    font_atlas *list[] = {sans.atlas, nullptr, dejavu.atlas};
+    const std::string text = "AV\xC8\xA2V\xEE\x80\x80";  // A V U+0222 V U+E000
+    const float h = 40.0f;
+    std::vector<font_quad> quads(8);
+    font_text_box box;
+    ASSERT_EQ(font_layout_fonts(list, 3, text.data(), text.size(), h, 5, 60, nullptr, quads.data(), 8, &box), 0);
+    ASSERT_EQ(box.quads, 5u);
+    const uint32_t codes[] = {'A', 'V', 0x222, 'V', 0xE000};
+    const uint32_t atlases[] = {0, 0, 2, 0, 0};
+    const float scales[] = {stbtt_ScaleForPixelHeight(&sans.stb, h), stbtt_ScaleForPixelHeight(&dejavu.stb, h)};
+    float pen = 5.0f;
+    for (int i = 0; i < 5; i++) {
+        SCOPED_TRACE(i);
+        const font_quad &q = quads[i];
+        EXPECT_EQ(q.codepoint, codes[i]);
+        EXPECT_EQ(q.atlas, atlases[i]);
+        expect_tile_holds(list[q.atlas], q);
+        atlas_fixture &f = q.atlas == 0 ? sans : dejavu;
+        float scale = scales[q.atlas == 0 ? 0 : 1];
+        if (i == 1)
+            pen += font_kerning(sans.atlas, 'A', 'V', h);
+        int32_t ox, oy;
+        font_glyph_offset(list[q.atlas], q.codepoint, &ox, &oy);
+        EXPECT_NEAR(q.x0 - (float)ox * h / 32.0f, pen, 1e-3f);
+        int advance, bearing;
+        stbtt_GetCodepointHMetrics(&f.stb, (int)q.codepoint, &advance, &bearing);
+        pen += (float)advance * scale;
+    }
+    EXPECT_NEAR(box.pen_x, pen, 1e-3f);
+    font_metrics m;
+    ASSERT_EQ(font_get_metrics(sans.atlas, h, &m), 0);
+    EXPECT_NEAR(box.y0, 60.0f - m.ascent, 1e-4f);
+
+    font_text_box measured;
+    ASSERT_EQ(font_measure_fonts(list, 3, text.data(), text.size(), h, nullptr, &measured), 0);
+    EXPECT_NEAR(measured.pen_x, box.pen_x - 5.0f, 1e-3f);
+    font_atlas *no_first[] = {nullptr, dejavu.atlas};
+    EXPECT_EQ(font_layout_fonts(no_first, 2, "a", 1, h, 0, 0, nullptr, quads.data(), 8, &box),
+              FONT_LAYOUT_BAD_ARGUMENT);
+    EXPECT_EQ(font_layout_fonts(nullptr, 2, "a", 1, h, 0, 0, nullptr, quads.data(), 8, &box),
+              FONT_LAYOUT_BAD_ARGUMENT);
+    EXPECT_EQ(font_measure_fonts(list, 0, "a", 1, h, nullptr, &measured), FONT_LAYOUT_BAD_ARGUMENT);
+}
+
 // Invalid bytes decode as U+FFFD one at a time, as the driver reads them;
 // control characters other than '\n' are skipped; a code point the font does
 // not map draws its .notdef glyph.

@@ -219,6 +219,7 @@ typedef struct font_quad {
     float s0, t0, s1, t1;      // the same normalised by texels_width, texels_height
     uint32_t codepoint;
     uint32_t tile;             // the glyph's tile: column u / tile_size + 256 * row
+    uint32_t atlas;            // whose tile: index in font_layout_fonts's list, 0 for font_layout
 } font_quad;
 
 // Where a laid-out text lies, in the pixels of the call.
@@ -250,6 +251,19 @@ int font_measure(const font_atlas *atlas, const char *text, size_t length, float
 
 // Distinct code points one font_layout call is sure to place: 128.
 size_t font_layout_glyph_limit(void);
+
+// Text set in several fonts: as font_layout and font_measure, but each code
+// point is drawn from the first of atlases[0 .. count - 1] whose font maps
+// it (font_fallback_atlas), from atlases[0]'s .notdef when none does. Line
+// metrics are atlases[0]'s, which must be loaded; null and unloaded atlases
+// later in the list are passed over. Kerning applies between neighbours
+// from the same font. Each quad's atlas field names the atlas whose tile
+// it shows; the glyph limit holds for each atlas's share of the text.
+int font_layout_fonts(font_atlas *const *atlases, size_t count, const char *text, size_t length,
+                      float text_height, float x, float y, const font_layout_options *options, font_quad *quads,
+                      size_t capacity, font_text_box *box);
+int font_measure_fonts(const font_atlas *const *atlases, size_t count, const char *text, size_t length,
+                       float text_height, const font_layout_options *options, font_text_box *box);
 
 // --- Drawing text: on the CPU ---------------------------------------------
 

@@ -1,8 +1,10 @@
 // Layout: UTF-8 text into pen positions on lines, then into quads over
 // the atlas tiles of its glyphs.
 //
-//   pens     decode, skip controls, break lines, advance and kern in font
-//            units (integer sums, so a long line keeps exact pens)
+//   fonts    each distinct code point's atlas: the first in the list whose
+//            font maps it (the first atlas's .notdef when none does)
+//   pens     decode, skip controls, break lines, advance and kern (between
+//            glyphs of one font) in pixels, summed in double
 //   request  every distinct code point once; repeated while a clearing of
 //            the cache's marks let a later glyph take an earlier one's tile
 //   quads    each drawn glyph's tile rectangle, scaled to the text height
@@ -36,18 +38,25 @@ const int request_passes = 2;
 // One code point placed on a line.
 struct pen_glyph {
     uint32_t code;
-    size_t which;       // its place among the text's distinct code points
-    int64_t pen_units;  // from the line's start, font units
+    size_t which;  // its place among the text's distinct code points
+    double pen;    // from the line's start, pixels
     uint32_t line;
+};
+
+// The atlases of a call: the first gives the line metrics.
+struct font_list {
+    font_atlas *const *atlases;
+    size_t count;
 };
 
 // The text's glyphs on their lines, and what each distinct code point
 // needs, looked up once however often it occurs.
 struct pens {
     std::vector<pen_glyph> glyphs;
-    std::vector<int64_t> line_units;  // width of each line, font units
-    std::vector<uint32_t> codes;      // distinct code points, sorted
-    std::vector<int> glyph;           // of each: index, or font_glyph_refused
+    std::vector<double> line_width;  // pixels
+    std::vector<uint32_t> codes;     // distinct code points, sorted
+    std::vector<size_t> font;        // of each: its atlas in the list
+    std::vector<int> glyph;          // of each: index, or font_glyph_refused
 };
 
 bool options_ok(const font_layout_options *o)
@@ -56,10 +65,11 @@ bool options_ok(const font_layout_options *o)
            (o->align == FONT_ALIGN_LEFT || o->align == FONT_ALIGN_CENTRE || o->align == FONT_ALIGN_RIGHT);
 }
 
-bool arguments_ok(const font_atlas *atlas, const char *text, float text_height, const font_layout_options *o,
+bool arguments_ok(const font_list &fonts, const char *text, float text_height, const font_layout_options *o,
                   const font_text_box *box)
 {
-    return font_is_loaded(atlas) && text && box && draw_height_ok(text_height) && options_ok(o);
+    return fonts.atlases && fonts.count > 0 && font_is_loaded(fonts.atlases[0]) && text && box &&
+           draw_height_ok(text_height) && options_ok(o);
 }
 
 int advance_units(const font_atlas *atlas, int glyph)
@@ -81,68 +91,78 @@ void decode_lines(const char *text, size_t length, pens *out)
         if (code == '\n')
             line++;
         else if (code >= first_printable)
-            out->glyphs.push_back({(uint32_t)code, 0, 0, line});
+            out->glyphs.push_back({(uint32_t)code, 0, 0.0, line});
     }
-    out->line_units.assign(line + 1, 0);
+    out->line_width.assign(line + 1, 0.0);
 }
 
 // A refused glyph advances and draws as nothing, and kerns with nothing.
-void place_pens(const font_atlas *atlas, const char *text, size_t length, pens *out)
+void place_pens(const font_list &fonts, const char *text, size_t length, float text_height, pens *out)
 {
     decode_lines(text, length, out);
     for (const pen_glyph &g : out->glyphs)
         out->codes.push_back(g.code);
     std::sort(out->codes.begin(), out->codes.end());
     out->codes.erase(std::unique(out->codes.begin(), out->codes.end()), out->codes.end());
-    std::vector<int> advance(out->codes.size());
+    std::vector<double> advance, scale;
     for (uint32_t code : out->codes) {
+        size_t f = font_fallback_atlas(fonts.atlases, fonts.count, code);
+        f = f < fonts.count ? f : 0;
+        const font_atlas *atlas = fonts.atlases[f];
+        out->font.push_back(f);
         out->glyph.push_back(font_glyph_index(atlas, code));
-        advance[out->glyph.size() - 1] = advance_units(atlas, out->glyph.back());
+        scale.push_back((double)draw_scale(atlas, text_height));
+        advance.push_back((double)advance_units(atlas, out->glyph.back()) * scale.back());
     }
-    int64_t pen = 0;
-    int previous = font_glyph_refused;
+    double pen = 0.0;
+    size_t previous = 0;
+    bool first = true;
     uint32_t line = 0;
     for (pen_glyph &g : out->glyphs) {
         if (g.line != line) {
-            pen = 0;
-            previous = font_glyph_refused;
+            pen = 0.0;
+            first = true;
             line = g.line;
         }
         g.which = (size_t)(std::lower_bound(out->codes.begin(), out->codes.end(), g.code) - out->codes.begin());
-        int glyph = out->glyph[g.which];
-        pen += draw_kerning_units(atlas, previous, glyph);
-        g.pen_units = pen;
+        size_t f = out->font[g.which];
+        if (!first && out->font[previous] == f)
+            pen += (double)draw_kerning_units(fonts.atlases[f], out->glyph[previous], out->glyph[g.which]) *
+                   scale[g.which];
+        g.pen = pen;
         pen += advance[g.which];
-        out->line_units[line] = pen;
-        previous = glyph;
+        out->line_width[line] = pen;
+        previous = g.which;
+        first = false;
     }
 }
 
 // Where line l starts, relative to the origin's x, for its alignment.
-float line_start(const pens &p, uint32_t l, float scale, int align)
+float line_start(const pens &p, uint32_t l, int align)
 {
-    float width = (float)p.line_units[l] * scale;
+    float width = (float)p.line_width[l];
     return align == FONT_ALIGN_LEFT ? 0.0f : align == FONT_ALIGN_CENTRE ? -width / 2.0f : -width;
 }
 
-// The box of the lines at (x, y); quads and glyphs are the caller's.
+// The box of the lines at (x, y), in the first atlas's line metrics;
+// quads and glyphs are the caller's.
 void fill_box(const font_atlas *atlas, const pens &p, float text_height, const font_layout_options *o, float x,
               float y, font_text_box *box)
 {
     font_metrics m;
     font_get_metrics(atlas, text_height, &m);
     float pitch = m.line_height * o->line_spacing;
-    uint32_t lines = (uint32_t)p.line_units.size();
+    uint32_t lines = (uint32_t)p.line_width.size();
     box->x0 = box->x1 = x;
     for (uint32_t l = 0; l < lines; l++) {
-        float start = x + line_start(p, l, m.scale, o->align);
+        float start = x + line_start(p, l, o->align);
         box->x0 = std::min(box->x0, start);
-        box->x1 = std::max(box->x1, start + (float)p.line_units[l] * m.scale);
+        box->x1 = std::max(box->x1, start + (float)p.line_width[l]);
     }
     float last_baseline = y + pitch * (float)(lines - 1);
     box->y0 = y - m.ascent;
     box->y1 = last_baseline - m.descent;
-    box->pen_x = x + line_start(p, lines - 1, m.scale, o->align) + (float)p.line_units.back() * m.scale;
+    box->pen_x = x + line_start(p, lines - 1, o->align) + (float)p.line_width.back();
     box->pen_y = last_baseline;
     box->lines = lines;
 }
@@ -197,6 +217,85 @@ font_quad quad_for(const font_glyph *g, tile_offset o, const font_shader_params 
     return q;
 }
 
+// The records of the distinct code points, each from its own atlas; false
+// when an atlas cannot hold its share at once.
+bool request_fonts(const font_list &fonts, const pens &p, std::vector<const font_glyph *> *records)
+{
+    records->assign(p.codes.size(), nullptr);
+    for (size_t f = 0; f < fonts.count; f++) {
+        std::vector<uint32_t> codes;
+        std::vector<size_t> places;
+        for (size_t i = 0; i < p.codes.size(); i++)
+            if (p.font[i] == f) {
+                codes.push_back(p.codes[i]);
+                places.push_back(i);
+            }
+        std::vector<const font_glyph *> got;
+        if (codes.empty())
+            continue;
+        if (!request_all(fonts.atlases[f], codes, &got))
+            return false;
+        for (size_t k = 0; k < places.size(); k++)
+            (*records)[places[k]] = got[k];
+    }
+    return true;
+}
+
+int measure_in(const font_list &fonts, const char *text, size_t length, float text_height,
+               const font_layout_options *options, font_text_box *box)
+{
+    const font_layout_options *o = options ? options : &default_options;
+    if (!arguments_ok(fonts, text, text_height, o, box))
+        return FONT_LAYOUT_BAD_ARGUMENT;
+    pens p;
+    place_pens(fonts, text, length, text_height, &p);
+    fill_box(fonts.atlases[0], p, text_height, o, 0.0f, 0.0f, box);
+    box->quads = p.glyphs.size();
+    box->glyphs = p.codes.size();
+    return 0;
+}
+
+int layout_in(const font_list &fonts, const char *text, size_t length, float text_height, float x, float y,
+              const font_layout_options *options, font_quad *quads, size_t capacity, font_text_box *box)
+{
+    const font_layout_options *o = options ? options : &default_options;
+    if (!arguments_ok(fonts, text, text_height, o, box) || (!quads && capacity > 0))
+        return FONT_LAYOUT_BAD_ARGUMENT;
+    pens p;
+    place_pens(fonts, text, length, text_height, &p);
+    fill_box(fonts.atlases[0], p, text_height, o, x, y, box);
+    box->glyphs = p.codes.size();
+    box->quads = 0;
+    std::vector<const font_glyph *> records;
+    if (!request_fonts(fonts, p, &records))
+        return FONT_LAYOUT_TOO_MANY_GLYPHS;
+    for (const pen_glyph &g : p.glyphs)
+        box->quads += records[g.which]->w > 0;
+    if (box->quads > capacity)
+        return FONT_LAYOUT_TOO_SMALL;
+    std::vector<tile_offset> offsets(p.codes.size());
+    for (size_t i = 0; i < p.codes.size(); i++)
+        font_glyph_offset(fonts.atlases[p.font[i]], p.codes[i], &offsets[i].x, &offsets[i].y);
+
+    font_metrics m;
+    font_get_metrics(fonts.atlases[0], text_height, &m);
+    float pitch = m.line_height * o->line_spacing;
+    size_t n = 0;
+    for (const pen_glyph &g : p.glyphs) {
+        const font_glyph *r = records[g.which];
+        if (r->w == 0)
+            continue;
+        size_t f = p.font[g.which];
+        font_shader_params sp;
+        font_get_shader_params(fonts.atlases[f], &sp);
+        float k = text_height / sp.atlas_text_height;  // screen pixels per atlas pixel
+        float pen_x = x + line_start(p, g.line, o->align) + (float)g.pen;
+        quads[n] = quad_for(r, offsets[g.which], sp, k, pen_x, y + pitch * (float)g.line);
+        quads[n++].atlas = (uint32_t)f;
+    }
+    return 0;
+}
+
 }  // namespace
 
 size_t font_layout_glyph_limit(void)
@@ -207,52 +306,26 @@ size_t font_layout_glyph_limit(void)
 int font_measure(const font_atlas *atlas, const char *text, size_t length, float text_height,
                  const font_layout_options *options, font_text_box *box)
 {
-    const font_layout_options *o = options ? options : &default_options;
-    if (!arguments_ok(atlas, text, text_height, o, box))
-        return FONT_LAYOUT_BAD_ARGUMENT;
-    pens p;
-    place_pens(atlas, text, length, &p);
-    fill_box(atlas, p, text_height, o, 0.0f, 0.0f, box);
-    box->quads = p.glyphs.size();
-    box->glyphs = p.codes.size();
-    return 0;
+    font_atlas *list[] = {(font_atlas *)atlas};  // measuring requests nothing
+    return measure_in({list, 1}, text, length, text_height, options, box);
+}
+
+int font_measure_fonts(const font_atlas *const *atlases, size_t count, const char *text, size_t length,
+                       float text_height, const font_layout_options *options, font_text_box *box)
+{
+    return measure_in({(font_atlas *const *)atlases, count}, text, length, text_height, options, box);
 }
 
 int font_layout(font_atlas *atlas, const char *text, size_t length, float text_height, float x, float y,
                 const font_layout_options *options, font_quad *quads, size_t capacity, font_text_box *box)
 {
-    const font_layout_options *o = options ? options : &default_options;
-    if (!arguments_ok(atlas, text, text_height, o, box) || (!quads && capacity > 0))
-        return FONT_LAYOUT_BAD_ARGUMENT;
-    pens p;
-    place_pens(atlas, text, length, &p);
-    fill_box(atlas, p, text_height, o, x, y, box);
-    box->glyphs = p.codes.size();
-    box->quads = 0;
-    std::vector<const font_glyph *> records;
-    if (!request_all(atlas, p.codes, &records))
-        return FONT_LAYOUT_TOO_MANY_GLYPHS;
-    for (const pen_glyph &g : p.glyphs)
-        box->quads += records[g.which]->w > 0;
-    if (box->quads > capacity)
-        return FONT_LAYOUT_TOO_SMALL;
-    std::vector<tile_offset> offsets(p.codes.size());
-    for (size_t i = 0; i < p.codes.size(); i++)
-        font_glyph_offset(atlas, p.codes[i], &offsets[i].x, &offsets[i].y);
+    font_atlas *list[] = {atlas};
+    return layout_in({list, 1}, text, length, text_height, x, y, options, quads, capacity, box);
+}
 
-    font_metrics m;
-    font_shader_params sp;
-    font_get_metrics(atlas, text_height, &m);
-    font_get_shader_params(atlas, &sp);
-    float k = text_height / sp.atlas_text_height;  // screen pixels per atlas pixel
-    float pitch = m.line_height * o->line_spacing;
-    size_t n = 0;
-    for (const pen_glyph &g : p.glyphs) {
-        const font_glyph *r = records[g.which];
-        if (r->w == 0)
-            continue;
-        float pen_x = x + line_start(p, g.line, m.scale, o->align) + (float)g.pen_units * m.scale;
-        quads[n++] = quad_for(r, offsets[g.which], sp, k, pen_x, y + pitch * (float)g.line);
-    }
-    return 0;
+int font_layout_fonts(font_atlas *const *atlases, size_t count, const char *text, size_t length,
+                      float text_height, float x, float y, const font_layout_options *options, font_quad *quads,
+                      size_t capacity, font_text_box *box)
+{
+    return layout_in({atlases, count}, text, length, text_height, x, y, options, quads, capacity, box);
 }
