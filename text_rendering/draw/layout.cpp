@@ -106,7 +106,8 @@ void place_pens(const font_list &fonts, const char *text, size_t length, float t
     out->codes.erase(std::unique(out->codes.begin(), out->codes.end()), out->codes.end());
     std::vector<double> advance, scale;
     for (uint32_t code : out->codes) {
-        size_t f = font_fallback_atlas(fonts.atlases, fonts.count, code);
+        // One atlas draws everything itself: no second check of each glyph.
+        size_t f = fonts.count > 1 ? font_fallback_atlas(fonts.atlases, fonts.count, code) : 0;
         f = f < fonts.count ? f : 0;
         const font_atlas *atlas = fonts.atlases[f];
         out->font.push_back(f);
@@ -280,17 +281,18 @@ int layout_in(const font_list &fonts, const char *text, size_t length, float tex
     font_metrics m;
     font_get_metrics(fonts.atlases[0], text_height, &m);
     float pitch = m.line_height * o->line_spacing;
+    std::vector<font_shader_params> contract(fonts.count);
+    for (size_t f = 0; f < fonts.count; f++)
+        font_get_shader_params(fonts.atlases[f], &contract[f]);  // unused where not loaded
     size_t n = 0;
     for (const pen_glyph &g : p.glyphs) {
         const font_glyph *r = records[g.which];
         if (r->w == 0)
             continue;
         size_t f = p.font[g.which];
-        font_shader_params sp;
-        font_get_shader_params(fonts.atlases[f], &sp);
-        float k = text_height / sp.atlas_text_height;  // screen pixels per atlas pixel
+        float k = text_height / contract[f].atlas_text_height;  // screen pixels per atlas pixel
         float pen_x = x + line_start(p, g.line, o->align) + (float)g.pen;
-        quads[n] = quad_for(r, offsets[g.which], sp, k, pen_x, y + pitch * (float)g.line);
+        quads[n] = quad_for(r, offsets[g.which], contract[f], k, pen_x, y + pitch * (float)g.line);
         quads[n++].atlas = (uint32_t)f;
     }
     return 0;
