@@ -10,8 +10,10 @@
 #include <vector>
 
 #include <stb_image.h>
+#include <stb_image_write.h>
 
 #include "bake_fields.h"
+#include "bake_formats.h"
 #include "bake_run.h"
 #include "font.h"
 #include "font_options.h"
@@ -178,6 +180,23 @@ TEST_F(BakeFields, QualityBakeAt32HoldsTheRuntimeQualityAtlasTiles)
     }
     font_free(at);
     EXPECT_GE(compared, 60u);
+}
+
+// The bake picks the PNG encoder's row filter through the encoder's global;
+// the runtime atlas's PNG, written by the same encoder in the same process,
+// must not change because a bake ran.
+TEST(BakePng, LeavesTheEncodersFilterSettingAsItWas)
+{
+    bake_set set = {};
+    set.atlas_width = 2;
+    set.atlas_height = 2;
+    set.atlas.assign(12, 200);
+    for (int setting : {-1, 1}) {
+        stbi_write_force_png_filter = setting;
+        EXPECT_FALSE(bake_png(set).empty());
+        EXPECT_EQ(stbi_write_force_png_filter, setting);
+    }
+    stbi_write_force_png_filter = -1;
 }
 
 }  // namespace
