@@ -78,6 +78,10 @@ size_t msdf_detectClashes(msdf_Clash *clashes, const float *bitmap, int w, int h
     for (int y = 0; y < h; y++) {
         for (int x = 0; x < w; x++) {
             const float *t = &bitmap[3 * (y * w + x)];
+            // Most texels lie clear of the outline, every channel on one
+            // side, and msdf_pixelClash refuses them against any neighbour.
+            if (msdf_allAbove(t) || msdf_allBelow(t))
+                continue;
             if ((x > 0 && msdf_pixelClash(t, t - 3, tx)) ||
                 (x < w - 1 && msdf_pixelClash(t, t + 3, tx)) ||
                 (y > 0 && msdf_pixelClash(t, t - 3 * w, ty)) ||
