@@ -77,7 +77,7 @@ long run_stb_sdf_set(glyph_set *s, glyph_size *sizes)
 // --- FreeType --------------------------------------------------------------
 
 static FT_Library ft_library;
-static FT_Face ft_faces[set_count];
+static FT_Face ft_faces[set_count][set_size_count];
 
 static void ft_check(FT_Error e, const char *what, const glyph_set *s)
 {
@@ -91,9 +91,9 @@ static void ft_check(FT_Error e, const char *what, const glyph_set *s)
 // rounded to 1/64 point, so FreeType's scale equals stb_truetype's.
 static FT_Face ft_face(const glyph_set *s)
 {
-    int id = s->id;
-    if (ft_faces[id])
-        return ft_faces[id];
+    FT_Face *cached = &ft_faces[s->id][s->size];
+    if (*cached)
+        return *cached;
     if (!ft_library) {
         ft_check(FT_Init_FreeType(&ft_library), "FT_Init_FreeType", s);
         FT_UInt spread = set_border;
@@ -104,7 +104,7 @@ static FT_Face ft_face(const glyph_set *s)
     FT_Long fixed_scale = (FT_Long)lroundf(s->scale * 64.0f * 65536.0f);
     FT_Size_RequestRec req = {FT_SIZE_REQUEST_TYPE_SCALES, fixed_scale, fixed_scale, 0, 0};
     ft_check(FT_Request_Size(face, &req), "FT_Request_Size", s);
-    ft_faces[id] = face;
+    *cached = face;
     return face;
 }
 

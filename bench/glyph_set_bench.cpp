@@ -27,14 +27,14 @@ static int is_peer_on(const generator *g, const glyph_set *s)
     return !(g->run == run_stb_sdf_set && s->has_cubics);
 }
 
-// The size check runs once per set, before the set's first timing.
-static glyph_set *checked_set(int id)
+// The size check runs once per set and size, before its first timing.
+static glyph_set *checked_set(int id, int size = 0)
 {
-    static int checked[set_count];
-    glyph_set *s = glyph_set_get(id);
-    if (!checked[id]) {
+    static int checked[set_count][set_size_count];
+    glyph_set *s = glyph_set_sized(id, size);
+    if (!checked[id][size]) {
         check_comparable_sizes(s);
-        checked[id] = 1;
+        checked[id][size] = 1;
     }
     return s;
 }
@@ -77,13 +77,15 @@ static void run_job(void *arg)
     benchmark::DoNotOptimize(texels);
 }
 
-static void bm_ratio(benchmark::State &state, const generator *peer, int id)
+static void bm_ratio(benchmark::State &state, const generator *peer, int id, int size)
 {
-    glyph_set *s = checked_set(id);
+    glyph_set *s = checked_set(id, size);
     set_job mine = {&module_gen, s};
     set_job theirs = {peer, s};
     paired_measure(state, paired_run{module_gen.name, run_job, &mine},
                    paired_run{peer->name, run_job, &theirs});
+    state.counters["glyphs"] = (double)set_glyph_count;
+    state.counters["px"] = (double)set_pixel_heights[size];
 }
 
 static void add_notes(void)
@@ -123,17 +125,21 @@ static int register_glyph_set_benchmarks(void)
                                          bm_glyph_set, &p, id)
                 ->Unit(benchmark::kMillisecond);
     }
-    for (int id = 0; id < set_count; id++) {
-        const glyph_set *s = glyph_set_get(id);
-        for (const generator &p : peers)
-            if (is_peer_on(&p, s))
-                benchmark::RegisterBenchmark(
-                    ("ratio/msdf_to_" + std::string(p.name) + "/" + s->name).c_str(), bm_ratio,
-                    &p, id)
-                    ->Unit(benchmark::kMillisecond)
-                    ->UseRealTime()
-                    ->MinTime(pair_seconds);
-    }
+    for (int size = 0; size < set_size_count; size++)
+        for (int id = 0; id < set_count; id++) {
+            const glyph_set *s = glyph_set_get(id);
+            // The sets' own size keeps the names it had before the others.
+            std::string suffix =
+                size == 0 ? "" : "/" + std::to_string((int)set_pixel_heights[size]) + "px";
+            for (const generator &p : peers)
+                if (is_peer_on(&p, s))
+                    benchmark::RegisterBenchmark(
+                        ("ratio/msdf_to_" + std::string(p.name) + "/" + s->name + suffix).c_str(),
+                        bm_ratio, &p, id, size)
+                        ->Unit(benchmark::kMillisecond)
+                        ->UseRealTime()
+                        ->MinTime(pair_seconds);
+        }
     add_notes();
     return 0;
 }

@@ -13,8 +13,8 @@ static const struct {
     {"FreeSans", FREESANS_OTF},
 };
 
-static glyph_set sets[set_count];
-static int loaded[set_count];
+static glyph_set sets[set_count][set_size_count];
+static int loaded[set_count][set_size_count];
 
 const char *glyph_set_name(int id)
 {
@@ -44,6 +44,7 @@ static void load_set(glyph_set *s, int id)
     font_check_info check;
     if (!font_check_file(&check, s->file, s->file_size) || !stbtt_InitFont(&s->stb, s->file, 0))
         errx(1, "%s is not a font stb_truetype reads", s->path);
+    s->size = 0;
     s->scale = stbtt_ScaleForPixelHeight(&s->stb, set_pixel_height);
     s->has_cubics = 0;
     for (int i = 0; i < set_glyph_count; i++) {
@@ -59,9 +60,22 @@ static void load_set(glyph_set *s, int id)
 
 glyph_set *glyph_set_get(int id)
 {
-    if (!loaded[id]) {
-        load_set(&sets[id], id);
-        loaded[id] = 1;
+    return glyph_set_sized(id, 0);
+}
+
+// A larger size shares the file and the reader of the set's own.
+glyph_set *glyph_set_sized(int id, int size)
+{
+    if (!loaded[id][size]) {
+        if (size == 0) {
+            load_set(&sets[id][0], id);
+        } else {
+            sets[id][size] = *glyph_set_get(id);
+            sets[id][size].size = size;
+            sets[id][size].scale =
+                stbtt_ScaleForPixelHeight(&sets[id][size].stb, set_pixel_heights[size]);
+        }
+        loaded[id][size] = 1;
     }
-    return &sets[id];
+    return &sets[id][size];
 }

@@ -1,7 +1,7 @@
 // The glyph sets every generator is measured on: a font read once, the
 // glyph indices of its printable ASCII characters and the parameters the
 // atlas generates glyphs at (stb_truetype's scale for a 32-pixel height,
-// 4 texels of border, range 2/32).
+// 4 texels of border, range 2/32); the same sets at larger heights too.
 //
 // Sets are loaded on first use and live until the program ends; a font that
 // cannot be read ends the program with a message.
@@ -21,6 +21,10 @@ static const int set_glyph_count = set_last_code - set_first_code + 1;
 
 enum { set_dejavu_mono, set_freesans, set_count };
 
+// The pixel heights the ratios are measured at; the first is the sets' own.
+enum { set_size_count = 3 };
+static const float set_pixel_heights[set_size_count] = {set_pixel_height, 64.0f, 128.0f};
+
 typedef struct glyph_set {
     int id;                // set_dejavu_mono ...
     const char *name;      // short name used in benchmark names
@@ -28,6 +32,7 @@ typedef struct glyph_set {
     unsigned char *file;   // the whole font file
     int file_size;
     stbtt_fontinfo stb;    // font reader over file
+    int size;              // index into set_pixel_heights
     float scale;           // font units to texels
     int has_cubics;        // some outline has cubic curves (CFF)
     int glyphs[set_glyph_count];  // glyph index of each code, in code order
@@ -37,5 +42,7 @@ typedef struct glyph_set {
 const char *glyph_set_name(int id);
 // The set id (set_dejavu_mono ... set_count - 1), loaded on first call.
 glyph_set *glyph_set_get(int id);
+// The same set at set_pixel_heights[size] (0 .. set_size_count - 1).
+glyph_set *glyph_set_sized(int id, int size);
 
 #endif
