@@ -36,6 +36,9 @@
 #include <math.h>
 #include <stdint.h>
 #include <string.h>
+#ifdef __SSE__
+#include <xmmintrin.h>
+#endif
 
 #include "bounds.h"
 #include "distance_inline.h"
@@ -359,18 +362,16 @@ static void measure_seeds(const msdf_Glyph *glyph, const uint16_t *listed,
     colour_limits(limits);
 }
 
-// The turn of the tile's entry i, the contour's k-th candidate, with its
-// squared box distance: measured (or its seed's value taken) unless a bound
-// rules it out, then offered to its channels as the reference offers an
-// edge. A channel that takes it seeds from it next and narrows its limit.
+// The turn of the tile's entry i, the contour's k-th candidate, whose box
+// is within limit, its colour's: measured (or its seed's value taken)
+// unless its pieces rule it out, then offered to its channels as the
+// reference offers an edge. A channel that takes it seeds from it next and
+// narrows its limit.
 static void offer_candidate(const msdf_Glyph *glyph, const msdf_Lists *tile, int i, int k,
-                            float lower, msdf_ContourList *cl, const msdf_Seeds *seeds,
+                            double limit, msdf_ContourList *cl, const msdf_Seeds *seeds,
                             msdf_Limits *limits, const float *p,
                             msdf_EdgePoint *record[channel_count])
 {
-    double limit = limits->colour[tile->channels[i]];
-    if ((double)lower > limit)
-        return;
     const msdf_EdgeInfo *info = &glyph->info[tile->info[i]];
     msdf_signedDistance candidate;
     double param;
@@ -418,16 +419,26 @@ static msdf_Group group_max(msdf_Group a, msdf_Group b)
     return a > b ? a : b;
 }
 
+// Bit k set when lane k of the comparison holds.
+static unsigned group_bits(msdf_GroupMask within)
+{
+#ifdef __SSE__
+    return (unsigned)_mm_movemask_ps((__m128)within);
+#else
+    return (unsigned)((within[0] & 1) | (within[1] & 2) | (within[2] & 4) | (within[3] & 8));
+#endif
+}
+
 // The squared box distances of candidates first .. first + n - 1 of the
-// lists into lower, and a bit for each within its colour's limit (widened
-// to float, which the slacks cover). The lists' arrays are long enough for
-// a whole group past the end.
+// lists into lower, and a bit for each within the widest channel's limit
+// (widened to float, which the slacks cover): offer_candidate holds each
+// to its own colour's limit, so a wider test here only offers more. The
+// lists' arrays are long enough for a whole group past the end.
 static uint64_t near_mask(const msdf_Lists *l, int first, int n, const float *p,
                           const msdf_Limits *limits, float *lower)
 {
-    float colour_limit[msdf_edgeColor_white + 1];
-    for (int c = 0; c <= msdf_edgeColor_white; c++)
-        colour_limit[c] = (float)limits->colour[c] * (1.0f + 0x1p-20f);
+    const float widest = (float)limits->colour[msdf_edgeColor_white] * (1.0f + 0x1p-20f);
+    const msdf_Group limit = {widest, widest, widest, widest};
     const msdf_Group zero = {0.0f, 0.0f, 0.0f, 0.0f};
     const msdf_Group px = {p[0], p[0], p[0], p[0]}, py = {p[1], p[1], p[1], p[1]};
     uint64_t near = 0;
@@ -438,13 +449,9 @@ static uint64_t near_mask(const msdf_Lists *l, int first, int n, const float *p,
         msdf_Group dy = group_max(group_max(load_group(&l->y0[i]) - py, py - load_group(&l->y1[i])),
                                   zero);
         msdf_Group d2 = dx * dx + dy * dy;
-        msdf_Group limit = {colour_limit[l->channels[i]], colour_limit[l->channels[i + 1]],
-                            colour_limit[l->channels[i + 2]], colour_limit[l->channels[i + 3]]};
         msdf_GroupMask within = d2 <= limit;
         memcpy(&lower[k], &d2, sizeof d2);
-        uint64_t bits = (uint64_t)(within[0] & 1) | (uint64_t)(within[1] & 2) |
-                        (uint64_t)(within[2] & 4) | (uint64_t)(within[3] & 8);
-        near |= bits << k;
+        near |= (uint64_t)group_bits(within) << k;
     }
     return n == mask_bits ? near : near & (((uint64_t)1 << n) - 1);
 }
@@ -467,8 +474,13 @@ static void nearest_edges(const msdf_Glyph *glyph, const msdf_Lists *tile, msdf_
         uint64_t near = near_mask(tile, cl->first + first, n, p, &limits, lower);
         for (; near; near &= near - 1) {
             int k = __builtin_ctzll(near);
-            offer_candidate(glyph, tile, cl->first + first + k, first + k, lower[k], cl, &seeds,
-                            &limits, p, record);
+            int i = cl->first + first + k;
+            // The box test against the colour's limit as it stands now,
+            // ahead of the call, which most candidates it refuses never make.
+            double limit = limits.colour[tile->channels[i]];
+            if ((double)lower[k] > limit)
+                continue;
+            offer_candidate(glyph, tile, i, first + k, limit, cl, &seeds, &limits, p, record);
         }
     }
 }
@@ -484,13 +496,11 @@ static void merge_nearer(msdf_EdgePoint *shape, const msdf_EdgePoint *contour, i
 
 // Records of one evaluation of the same edge hold the same values, so
 // their pseudo-distances are equal: one is computed, the others copied.
-static void to_pseudo(msdf_EdgePoint *channel, const msdf_EdgePoint *done_a,
-                      const msdf_EdgePoint *done_b, const float *p)
+__attribute__((noinline)) static void to_pseudo_beyond(msdf_EdgePoint *channel,
+                                                      const msdf_EdgePoint *done_a,
+                                                      const msdf_EdgePoint *done_b,
+                                                      const float *p)
 {
-    // Within 0 to 1 (or NaN) the pseudo-distance changes nothing.
-    double t = channel->near_param;
-    if (!channel->near_edge || !(t < 0 || t > 1))
-        return;
     if (done_a && done_a->near_edge == channel->near_edge) {
         channel->min_distance = done_a->min_distance;
         return;
@@ -500,6 +510,16 @@ static void to_pseudo(msdf_EdgePoint *channel, const msdf_EdgePoint *done_a,
         return;
     }
     msdf_distToPseudoInline(&channel->min_distance, p, channel->near_param, channel->near_edge);
+}
+
+// Within 0 to 1 (or NaN) the pseudo-distance changes nothing: that test,
+// which most records stop at, stays inline.
+static inline void to_pseudo(msdf_EdgePoint *channel, const msdf_EdgePoint *done_a,
+                             const msdf_EdgePoint *done_b, const float *p)
+{
+    double t = channel->near_param;
+    if (channel->near_edge && (t < 0 || t > 1))
+        to_pseudo_beyond(channel, done_a, done_b, p);
 }
 
 // The reference's combination of the contours, step for step. A shape-wide
