@@ -286,13 +286,25 @@ static void list_tile(const msdf_Glyph *glyph, msdf_Lists *tile, const msdf_List
 
 // --- One contour at one sample point -----------------------------------------
 
-static msdf_signedDistance exact_distance(const msdf_Glyph *glyph, const msdf_EdgeInfo *info,
-                                          const float *p, double *param)
+__attribute__((noinline)) static msdf_signedDistance curve_distance(const msdf_Glyph *glyph,
+                                                                    const msdf_EdgeInfo *info,
+                                                                    const float *p, double *param)
 {
-    *param = 0.0;
     if (info->cubic != no_candidate)
         return msdf_cubicDistPrepared(&glyph->cubic[info->cubic], info->edge, p, param);
     return msdf_edgeDistInline(info->edge, p, param, msdf_noEdge.min_distance);
+}
+
+// A line's distance is short enough to inline where it is measured; the
+// curves' are called.
+static inline msdf_signedDistance exact_distance(const msdf_Glyph *glyph,
+                                                 const msdf_EdgeInfo *info, const float *p,
+                                                 double *param)
+{
+    *param = 0.0;
+    if (info->edge->type == STBTT_vline)
+        return msdf_linearDistInline(info->edge, p, param);
+    return curve_distance(glyph, info, p, param);
 }
 
 // The squared limits of the channels, and for each set of channel bits
