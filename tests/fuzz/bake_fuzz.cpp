@@ -2,7 +2,8 @@
 // baked as textrender-bake bakes one (bake_run: the checks, the name table,
 // every default code point measured, packed and generated on two threads,
 // the PNG, JSON and BMFont files written) into a temporary folder, at a
-// text height of 8, 16 or 32 pixels picked by the input's length. A bake
+// text height of 8, 16 or 32 pixels, with or without the quality preset,
+// picked by the input's length. A bake
 // must be written, or refused for its font, or refused as too large for the
 // texture; any other failure, or a written glyph box outside the texture,
 // aborts.
@@ -75,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     args.font = folder + "/font";
     args.prefix = folder + "/out";
     args.size_px = heights[size % (sizeof heights / sizeof *heights)];
+    args.quality = size / 3 % 2;
     args.threads = threads;
     write_font(args.font, data, size);
     bake_report report;
