@@ -167,6 +167,35 @@ static void check_quads(const font_atlas *at, const font_quad *quads, size_t cou
     }
 }
 
+// Field by field: the record has padding.
+static bool same_box(const font_text_box &a, const font_text_box &b)
+{
+    return memcmp(&a.x0, &b.x0, 6 * sizeof a.x0) == 0 && a.lines == b.lines && a.quads == b.quads &&
+           a.glyphs == b.glyphs;
+}
+
+// The same text through a list of fonts whose only loaded font is this one
+// (the list's null and repeated entries passed over) lays out and measures
+// the same, every quad from atlas 0.
+static void same_through_the_list(font_atlas *at, const char *text, size_t length, float height,
+                                  const font_layout_options *options,
+                                  const std::vector<font_quad> &quads, const font_text_box &measured)
+{
+    font_atlas *list[] = {at, NULL, at};
+    font_text_box box;
+    if (font_measure_fonts(list, 3, text, length, height, options, &box) != 0 ||
+        !same_box(box, measured))
+        abort();
+    std::vector<font_quad> again(quads.size());
+    if (font_layout_fonts(list, 3, text, length, height, 10.0f, 20.0f, options, again.data(),
+                          again.size(), &box) != 0 ||
+        (!again.empty() && memcmp(again.data(), quads.data(), again.size() * sizeof(font_quad)) != 0))
+        abort();
+    for (const font_quad &q : again)
+        if (q.atlas != 0)
+            abort();
+}
+
 static void lay_out(font_atlas *at, const char *text, size_t length, float height,
                     const font_layout_options *options)
 {
@@ -187,6 +216,7 @@ static void lay_out(font_atlas *at, const char *text, size_t length, float heigh
             abort();
         check_quads(at, quads.data(), laid.quads);
         check_finite(&laid.x0, 6);
+        same_through_the_list(at, text, length, height, options, quads, measured);
         std::vector<unsigned char> image(image_width * image_height);
         if (font_draw_quads(at, quads.data(), laid.quads, image.data(), image_width, image_height,
                             image_width) != 0 ||
