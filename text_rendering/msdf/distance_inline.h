@@ -213,6 +213,41 @@ static inline double msdf_cubicStep(msdf_CubicSearches *s, int i, int step, doub
     return ti - (double)step_size;
 }
 
+// Two coordinates in one vector: each lane runs the scalar blend's
+// operations in its order, so the same bits come out in half the
+// instructions.
+typedef double msdf_Pair __attribute__((vector_size(2 * sizeof(double))));
+typedef float msdf_FloatPair __attribute__((vector_size(2 * sizeof(float))));
+
+static inline msdf_Pair msdf_pairOf(const float *v)
+{
+    msdf_Pair r = {(double)v[0], (double)v[1]};
+    return r;
+}
+
+// msdf_v2Mix, its result rounded to float in each lane and widened back.
+static inline msdf_Pair msdf_pairMix(msdf_Pair a, msdf_Pair b, msdf_Pair w, msdf_Pair w1)
+{
+    msdf_Pair mixed = w1 * a + b * w;
+    return __builtin_convertvector(__builtin_convertvector(mixed, msdf_FloatPair), msdf_Pair);
+}
+
+// msdf_cubicPointAt from the control points as pairs.
+static inline void msdf_cubicPointPaired(float *r, const msdf_Pair p[4], double param)
+{
+    const msdf_Pair w = {param, param};
+    const double one_less = 1.0 - param;
+    const msdf_Pair w1 = {one_less, one_less};
+    msdf_Pair p12 = msdf_pairMix(p[1], p[2], w, w1);
+    msdf_Pair a = msdf_pairMix(p[0], p[1], w, w1);
+    msdf_Pair b = msdf_pairMix(a, p12, w, w1);
+    msdf_Pair c = msdf_pairMix(p[2], p[3], w, w1);
+    msdf_Pair d = msdf_pairMix(p12, c, w, w1);
+    msdf_Pair point = msdf_pairMix(b, d, w, w1);
+    r[0] = (float)point[0];
+    r[1] = (float)point[1];
+}
+
 // The five searches advance one step each in turn: they are independent of
 // one another, and each runs the steps distance.cpp's loop runs. A point's
 // candidate distance is its length with the sign of the tangent's cross
@@ -221,9 +256,10 @@ static inline double msdf_cubicStep(msdf_CubicSearches *s, int i, int step, doub
 static inline void msdf_cubicSearch(msdf_CubicSearches *s, const msdf_Cubic *k,
                                     const msdf_EdgeSegment *e, const float *origin)
 {
-    // A local copy: the stores into s cannot touch it, so its loads and
-    // widenings leave the loop.
-    const msdf_EdgeSegment edge = *e;
+    // The control points widened once, in locals the stores into s cannot
+    // touch, so their loads leave the loop.
+    const msdf_Pair control[4] = {msdf_pairOf(e->p[0]), msdf_pairOf(e->p[1]),
+                                  msdf_pairOf(e->p[2]), msdf_pairOf(e->p[3])};
     const double as3x = k->as3[0], as3y = k->as3[1], br6x = k->br6[0], br6y = k->br6[1];
     const double ab3x = k->ab3[0], ab3y = k->ab3[1], as6x = k->as6[0], as6y = k->as6[1];
     double t[msdf_searchStarts + 1];
@@ -241,7 +277,7 @@ static inline void msdf_cubicSearch(msdf_CubicSearches *s, const msdf_Cubic *k,
                 continue;
             double ti = t[i];
             msdf_Vec2 point;
-            msdf_cubicPointAt(point, &edge, ti);
+            msdf_cubicPointPaired(point, control, ti);
             if (step == msdf_searchStarts) {
                 msdf_cubicRecord(s, i, step, ti, point, origin);
                 continue;
