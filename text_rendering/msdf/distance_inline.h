@@ -260,8 +260,8 @@ static inline void msdf_cubicSearch(msdf_CubicSearches *s, const msdf_Cubic *k,
     // touch, so their loads leave the loop.
     const msdf_Pair control[4] = {msdf_pairOf(e->p[0]), msdf_pairOf(e->p[1]),
                                   msdf_pairOf(e->p[2]), msdf_pairOf(e->p[3])};
-    const double as3x = k->as3[0], as3y = k->as3[1], br6x = k->br6[0], br6y = k->br6[1];
-    const double ab3x = k->ab3[0], ab3y = k->ab3[1], as6x = k->as6[0], as6y = k->as6[1];
+    const msdf_Pair as3 = msdf_pairOf(k->as3), br6 = msdf_pairOf(k->br6);
+    const msdf_Pair ab3 = msdf_pairOf(k->ab3), as6 = msdf_pairOf(k->as6);
     double t[msdf_searchStarts + 1];
     int active[msdf_searchStarts + 1];
     for (int i = 0; i <= msdf_searchStarts; i++) {
@@ -282,11 +282,11 @@ static inline void msdf_cubicSearch(msdf_CubicSearches *s, const msdf_Cubic *k,
                 msdf_cubicRecord(s, i, step, ti, point, origin);
                 continue;
             }
-            msdf_Vec2 d1, d2;
-            d1[0] = (float)((as3x * ti * ti + br6x * ti) + ab3x);
-            d1[1] = (float)((as3y * ti * ti + br6y * ti) + ab3y);
-            d2[0] = (float)(as6x * ti + br6x);
-            d2[1] = (float)(as6y * ti + br6y);
+            const msdf_Pair tv = {ti, ti};
+            msdf_FloatPair d1v =
+                __builtin_convertvector((as3 * tv * tv + br6 * tv) + ab3, msdf_FloatPair);
+            msdf_FloatPair d2v = __builtin_convertvector(as6 * tv + br6, msdf_FloatPair);
+            msdf_Vec2 d1 = {d1v[0], d1v[1]}, d2 = {d2v[0], d2v[1]};
             ti = msdf_cubicStep(s, i, step, ti, point, d1, d2, msdf_v2MulInner(d1, d1), origin);
             t[i] = ti;
             if (ti < 0 || ti > 1)
