@@ -111,6 +111,9 @@ TEST(WorkerPool, HelpersJoinAgainAfterIdlingAndInAForkedChild)
     EXPECT_TRUE(a_helper_joins());
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(a_helper_joins());
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "ThreadSanitizer starts no threads after a multi-threaded fork";
+#endif
     // The child holds none of the parent's pool threads.
     pid_t pid = fork();
     ASSERT_GE(pid, 0);

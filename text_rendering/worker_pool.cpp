@@ -30,6 +30,9 @@ struct worker_pool {
     std::condition_variable finished_cv;  // a helper came back from a body
     std::deque<pool_task *> open;         // tasks with helper places left
     std::vector<std::thread> threads;
+    unsigned int size = 0;        // threads started, being started or due
+    unsigned int due = 0;         // of those, the ones no thread has begun to start
+    unsigned int starting = 0;    // being started, the lock released meanwhile
     bool stopping = false;
 };
 
@@ -48,9 +51,44 @@ void remove_open(worker_pool *pool, pool_task *task)
         }
 }
 
+void serve(worker_pool *pool);
+
+// With the lock held: starts one of the threads due, if any, the lock
+// released while the system creates it. A thread the system refuses leaves
+// the pool smaller and ends its growth for now.
+bool start_one(worker_pool *pool, std::unique_lock<std::mutex> *held)
+{
+    if (pool->due == 0 || pool->stopping)
+        return false;
+    pool->due--;
+    pool->starting++;
+    held->unlock();
+    std::thread t;
+    bool started = true;
+    try {
+        t = std::thread(serve, pool);
+    } catch (const std::system_error &) {
+        started = false;
+    }
+    held->lock();
+    pool->starting--;
+    if (started) {
+        pool->threads.push_back(std::move(t));
+    } else {
+        pool->size -= 1 + pool->due;
+        pool->due = 0;
+    }
+    pool->finished_cv.notify_all();  // the reaper may wait for starts
+    return started;
+}
+
+// A new thread first starts up to two of those due, so that n threads are
+// running after about log2(n) thread start-ups rather than n.
 void serve(worker_pool *pool)
 {
     std::unique_lock<std::mutex> held(pool->lock);
+    for (int k = 0; k < 2 && start_one(pool, &held); k++) {
+    }
     for (;;) {
         pool->work_cv.wait(held, [pool] { return pool->stopping || !pool->open.empty(); });
         if (pool->stopping)
@@ -77,8 +115,9 @@ struct pool_reaper {
         if (!pool || pool->owner != getpid())
             return;
         {
-            std::lock_guard<std::mutex> held(pool->lock);
+            std::unique_lock<std::mutex> held(pool->lock);
             pool->stopping = true;
+            pool->finished_cv.wait(held, [pool] { return pool->starting == 0; });
         }
         pool->work_cv.notify_all();
         for (std::thread &t : pool->threads)
@@ -107,15 +146,15 @@ worker_pool *pool_of_process(void)
     return the_pool;
 }
 
-// Called with pool->lock held. A thread the system refuses leaves the pool
-// smaller: tasks then run on fewer threads, as they may anyway.
-void grow(worker_pool *pool, unsigned int helpers)
+// With the lock held: makes the threads up to `helpers` due and starts the
+// first of them; the threads started start the rest.
+void grow(worker_pool *pool, unsigned int helpers, std::unique_lock<std::mutex> *held)
 {
-    try {
-        while (pool->threads.size() < helpers)
-            pool->threads.emplace_back(serve, pool);
-    } catch (const std::system_error &) {
-    }
+    if (pool->size >= helpers)
+        return;
+    pool->due += helpers - pool->size;
+    pool->size = helpers;
+    start_one(pool, held);
 }
 
 // The processors this process may run on, at least 1.
@@ -148,10 +187,10 @@ void worker_pool_run(unsigned int helpers, worker_body body, void *shared)
     }
     pool_task task = {body, shared, helpers, 0, 0};
     {
-        std::lock_guard<std::mutex> held(pool->lock);
+        std::unique_lock<std::mutex> held(pool->lock);
         pool->open.push_back(&task);
         // Threads started now find the task queued and take it at once.
-        grow(pool, helpers);
+        grow(pool, helpers, &held);
     }
     pool->work_cv.notify_all();
 

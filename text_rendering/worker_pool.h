@@ -13,7 +13,9 @@
 // Lifetime. The pool is process-wide: started on first use, grown to the
 // largest number of helpers asked (at most one per core, less one for the
 // caller) and kept, waiting without using the processor, until the process
-// ends, when its threads are joined. A thread the system refuses to start
+// ends, when its threads are joined. Each new thread starts up to two more
+// before it takes work, so a pool of n is running after about log2(n)
+// thread start-ups. A thread the system refuses to start
 // leaves the pool smaller. Several threads may run tasks at once;
 // they share the pool's threads. In a child made by fork(), which holds none
 // of the parent's threads, the first use starts a pool of the child's own.
