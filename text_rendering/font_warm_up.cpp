@@ -230,19 +230,22 @@ void generate_and_place(void *shared, unsigned int helper)
     t->entered = seconds_now(p);
     work_arena *arena = &run->arenas[helper];
     const font_atlas *reader = &run->readers[helper];
+    // Each part runs from the end of the one before, so none is left out.
+    double mark = t->entered;
     for (size_t k = run->next_job++; k < run->jobs.size(); k = run->next_job++) {
         field_job *f = &run->jobs[run->threads > 1 ? run->order[k] : k];
-        double start = seconds_now(p);
         generate(reader, arena, f);
         double generated = seconds_now(p);
         std::unique_lock<std::mutex> held(run->lock);
         f->done = true;
         place_ready(run, &held);
         held.unlock();
-        t->generating += generated - start;
-        t->placing += seconds_now(p) - generated;
+        double placed = seconds_now(p);
+        t->generating += generated - mark;
+        t->placing += placed - generated;
+        mark = placed;
     }
-    t->left = seconds_now(p);
+    t->left = mark;
 }
 
 unsigned int thread_count(unsigned int asked, size_t jobs)
