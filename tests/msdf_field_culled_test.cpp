@@ -82,57 +82,6 @@ const Font fonts[] = {
 
 void PrintTo(const Font &f, std::ostream *os) { *os << f.name; }
 
-std::vector<unsigned char> read_file(const char *path)
-{
-    std::vector<unsigned char> data;
-    FILE *f = fopen(path, "rb");
-    if (!f)
-        return data;
-    for (int ch; (ch = fgetc(f)) != EOF;)
-        data.push_back((unsigned char)ch);
-    fclose(f);
-    return data;
-}
-
-// A glyph taken through stages 1 to 10 of msdf_genGlyph: what the field
-// evaluation is handed.
-struct GlyphShape {
-    AllocLog log;
-    msdf_AllocCtx ctx;
-    msdf_Geometry g;
-    stbtt_vertex *verts = nullptr;
-    size_t contour_count = 0;
-    msdf_Indices *ranges = nullptr;
-    msdf_Contour *contours = nullptr;
-    int *windings = nullptr;
-
-    GlyphShape(stbtt_fontinfo *font, int glyph, float scale)
-    {
-        ctx = logging_ctx(&log);
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        stbtt_GetGlyphBox(font, glyph, &x0, &y0, &x1, &y1);
-        g = msdf_glyphGeometry(x0, y0, x1, y1, border, scale);
-        int n = stbtt_GetGlyphShape(font, glyph, &verts);
-        contour_count = msdf_countContours(verts, n);
-        if (contour_count == 0)
-            return;
-        ranges = msdf_contourRanges(verts, n, contour_count, &ctx);
-        contours = msdf_buildContours(verts, ranges, contour_count, &ctx);
-        msdf_colorEdges(contours, contour_count, &ctx);
-        msdf_splitSingleEdges(contours, contour_count, &ctx);
-        windings = msdf_windings(contours, contour_count, &ctx);
-    }
-    ~GlyphShape()
-    {
-        for (size_t i = 0; contours && i < contour_count; i++)
-            msdf_release(&ctx, contours[i].edges);
-        msdf_release(&ctx, contours);
-        msdf_release(&ctx, ranges);
-        msdf_release(&ctx, windings);
-        free(verts);
-    }
-};
-
 // The whole output of msdf_genGlyph with either evaluation.
 std::vector<float> generate(stbtt_fontinfo *font, int glyph, float scale,
                             msdf_FieldEvaluation evaluation, int *w)
@@ -152,7 +101,7 @@ class CulledGlyphs : public testing::TestWithParam<Font> {
 protected:
     void SetUp() override
     {
-        data = read_file(GetParam().path);
+        data = read_font_bytes(GetParam().path);
         ASSERT_FALSE(data.empty()) << GetParam().path;
         ASSERT_TRUE(stbtt_InitFont(&font, data.data(), 0));
     }
@@ -166,7 +115,7 @@ protected:
         for (int cp = first_code; cp <= last_code; cp += step) {
             int glyph = stbtt_FindGlyphIndex(&font, cp);
             ASSERT_NE(glyph, 0) << (char)cp;
-            GlyphShape shape(&font, glyph, scale);
+            GlyphShape shape(&font, glyph, scale, border);
             ASSERT_GT(shape.contour_count, 0u) << (char)cp;
             Evaluated e = evaluate_both(shape.g, scale, shape.contours, shape.contour_count,
                                         shape.windings, &shape.ctx);
@@ -251,9 +200,11 @@ void expect_same_field(const char *what, const std::vector<std::vector<msdf_Edge
         SCOPED_TRACE(testing::Message() << what << ", scale * 64 = " << scale * 64);
         Shape s(edges, colour);
         msdf_Geometry g = frame(40, 36, -8, -8);
+        int live = live_count(s.log);
         Evaluated e = evaluate_both(g, scale, s.contours.data(), s.contours.size(), s.windings,
                                     &s.ctx);
         EXPECT_TRUE(SameBits(e.reference, e.culled, g.w));
+        EXPECT_EQ(live_count(s.log), live) << "every working block released";
     }
 }
 
@@ -375,6 +326,50 @@ TEST(CulledShapes, GlyphsBeyondTheTables)
     wave.push_back(line({20, 6}, {0, 6}));
     wave.push_back(line({0, 6}, {0, 0}));
     expect_same_field("80 cubics", {wave});
+}
+
+// Far beyond the stack's tables, as untrusted fonts can be: thousands of
+// edges of every kind, hundreds of contours, coincident contours whose
+// edges tie across contours, concentric rings.
+TEST(CulledShapes, LargeOutlines)
+{
+    std::vector<Pt> zigzag;
+    for (int i = 0; i <= 1250; i++)
+        zigzag.push_back({0.016f * i, (float)(i % 2)});
+    for (int i = 1250; i >= 0; i--)
+        zigzag.push_back({0.016f * i, 4.0f + (float)(i % 3)});
+    expect_same_field("2502-edge zigzag", {polygon(zigzag)});
+
+    std::vector<std::vector<msdf_EdgeSegment>> rings, squares, circles;
+    for (int i = 0; i < 300; i++) {
+        float x = (float)(i % 20), y = (float)(i / 20) * 1.3f, r = 0.45f;
+        rings.push_back({quad({x + r, y}, {x + r, y + r}, {x, y + r}),
+                         quad({x, y + r}, {x - r, y + r}, {x - r, y}),
+                         quad({x - r, y}, {x - r, y - r}, {x, y - r}),
+                         quad({x, y - r}, {x + r, y - r}, {x + r, y})});
+    }
+    expect_same_field("300 quadratic rings", rings);
+    for (int i = 0; i < 400; i++)
+        squares.push_back(polygon({{2, 2}, {2, 14}, {14, 14}, {14, 2}}));
+    expect_same_field("400 coincident squares", squares);
+    for (int i = 0; i < 120; i++) {
+        float r = 1 + 0.1f * i, k = 0.5523f * r;
+        circles.push_back({cubic({10 + r, 10}, {10 + r, 10 + k}, {10 + k, 10 + r}, {10, 10 + r}),
+                           cubic({10, 10 + r}, {10 - k, 10 + r}, {10 - r, 10 + k}, {10 - r, 10}),
+                           cubic({10 - r, 10}, {10 - r, 10 - k}, {10 - k, 10 - r}, {10, 10 - r}),
+                           cubic({10, 10 - r}, {10 + k, 10 - r}, {10 + r, 10 - k}, {10 + r, 10})});
+    }
+    expect_same_field("120 concentric cubic circles", circles);
+    // More cubics than the stack's cubic slots, fewer edges than its table.
+    std::vector<msdf_EdgeSegment> wave;
+    for (int i = 0; i < 200; i++) {
+        float x = 0.1f * i;
+        wave.push_back(cubic({x, 0}, {x + 0.03f, 1}, {x + 0.07f, -1}, {x + 0.1f, 0}));
+    }
+    wave.push_back(line({20, 0}, {20, 6}));
+    wave.push_back(line({20, 6}, {0, 6}));
+    wave.push_back(line({0, 6}, {0, 0}));
+    expect_same_field("200 cubics", {wave});
 }
 
 // --- Inline distance functions ---------------------------------------------

@@ -8,6 +8,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <stdio.h>
+
 #include <vector>
 
 #include "stages.h"
@@ -167,5 +169,57 @@ inline msdf_EdgeSegment random_edge(Random &rnd, int round)
     }
     return e;
 }
+
+// The whole file, or nothing when it cannot be read.
+inline std::vector<unsigned char> read_font_bytes(const char *path)
+{
+    std::vector<unsigned char> data;
+    FILE *f = fopen(path, "rb");
+    if (!f)
+        return data;
+    for (int ch; (ch = fgetc(f)) != EOF;)
+        data.push_back((unsigned char)ch);
+    fclose(f);
+    return data;
+}
+
+// A glyph taken through stages 1 to 10 of msdf_genGlyph: what the field
+// evaluation is handed.
+struct GlyphShape {
+    AllocLog log;
+    msdf_AllocCtx ctx;
+    msdf_Geometry g;
+    stbtt_vertex *verts = nullptr;
+    size_t contour_count = 0;
+    msdf_Indices *ranges = nullptr;
+    msdf_Contour *contours = nullptr;
+    int *windings = nullptr;
+
+    GlyphShape(stbtt_fontinfo *font, int glyph, float scale, int border)
+    {
+        ctx = logging_ctx(&log);
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        stbtt_GetGlyphBox(font, glyph, &x0, &y0, &x1, &y1);
+        g = msdf_glyphGeometry(x0, y0, x1, y1, border, scale);
+        int n = stbtt_GetGlyphShape(font, glyph, &verts);
+        contour_count = msdf_countContours(verts, n);
+        if (contour_count == 0)
+            return;
+        ranges = msdf_contourRanges(verts, n, contour_count, &ctx);
+        contours = msdf_buildContours(verts, ranges, contour_count, &ctx);
+        msdf_colorEdges(contours, contour_count, &ctx);
+        msdf_splitSingleEdges(contours, contour_count, &ctx);
+        windings = msdf_windings(contours, contour_count, &ctx);
+    }
+    ~GlyphShape()
+    {
+        for (size_t i = 0; contours && i < contour_count; i++)
+            msdf_release(&ctx, contours[i].edges);
+        msdf_release(&ctx, contours);
+        msdf_release(&ctx, ranges);
+        msdf_release(&ctx, windings);
+        free(verts);
+    }
+};
 
 #endif

@@ -58,6 +58,14 @@ enum {
     no_candidate = -1,
 };
 
+// Work units of one exact measurement, by edge type (2 line, 3 quadratic,
+// 4 cubic; others measure nothing).
+static const uint64_t measure_work[8] = {0, 0, msdf_workLine, msdf_workQuadratic, msdf_workCubic,
+                                         0, 0, 0};
+
+// Table places are 16-bit; a glyph with more edges goes to the reference.
+static const size_t max_table_edges = UINT16_MAX + 1;
+
 static const int channel_bits[channel_count] = {msdf_edgeColor_red, msdf_edgeColor_green,
                                                 msdf_edgeColor_blue};
 
@@ -73,12 +81,16 @@ typedef struct msdf_EdgeInfo {
 
 // The glyph's edges with a channel, contour after contour, in contour
 // order: contour j's are info[first[j] .. first[j + 1]).
+// work counts what the evaluation has done so far, in work units.
 typedef struct msdf_Glyph {
     size_t contour_count;
     double slack;  // the absolute slack
-    int first[contour_capacity + 1];
-    msdf_EdgeInfo info[edge_capacity];
-    msdf_Cubic cubic[cubic_capacity];
+    int *first;    // contour_count + 1 entries
+    msdf_EdgeInfo *info;
+    msdf_Cubic *cubic;
+    int cubic_slots;
+    uint16_t *every;  // 0, 1, 2, ...: the table places of the whole glyph
+    uint64_t *work;
 } msdf_Glyph;
 
 // The candidates of one contour over a region: entries first .. first +
@@ -97,12 +109,108 @@ typedef struct msdf_ContourList {
 // time (the arrays are that much longer).
 typedef struct msdf_Lists {
     msdf_Box samples;  // the box of the region's sample points
-    uint16_t info[edge_capacity];
-    float x0[edge_capacity + group_width], y0[edge_capacity + group_width];
-    float x1[edge_capacity + group_width], y1[edge_capacity + group_width];
-    int channels[edge_capacity + group_width];
-    msdf_ContourList contours[contour_capacity];
+    uint16_t *info;
+    float *x0, *y0, *x1, *y1;
+    int *channels;
+    msdf_ContourList *contours;
 } msdf_Lists;
+
+// --- Table storage -----------------------------------------------------------
+
+// How many entries a glyph's tables need.
+typedef struct msdf_TableSize {
+    size_t contours, edges, cubic_slots;
+} msdf_TableSize;
+
+// Each array starts on a boundary of this many bytes.
+static const size_t table_alignment = 64;
+
+static constexpr size_t aligned(size_t bytes)
+{
+    return (bytes + table_alignment - 1) / table_alignment * table_alignment;
+}
+
+static constexpr size_t list_bytes(size_t contours, size_t edges)
+{
+    return aligned(edges * sizeof(uint16_t)) +
+           4 * aligned((edges + group_width) * sizeof(float)) +
+           aligned((edges + group_width) * sizeof(int)) +
+           aligned(contours * sizeof(msdf_ContourList));
+}
+
+// The glyph's table, the identity places and a block's and a tile's lists.
+static constexpr size_t table_bytes(size_t contours, size_t edges, size_t cubic_slots)
+{
+    return aligned((contours + 1) * sizeof(int)) + aligned(edges * sizeof(msdf_EdgeInfo)) +
+           aligned(cubic_slots * sizeof(msdf_Cubic)) + aligned(edges * sizeof(uint16_t)) +
+           2 * list_bytes(contours, edges);
+}
+
+// What most glyphs need fits on the stack; larger ones take a block of the
+// context for the evaluation.
+static const size_t stack_table_bytes = table_bytes(contour_capacity, edge_capacity, cubic_capacity);
+
+// A context's block is only as aligned as malloc's; the tables start on the
+// next boundary within it.
+static unsigned char *align_up(unsigned char *space)
+{
+    uintptr_t a = (uintptr_t)space;
+    return space + (table_alignment - a % table_alignment) % table_alignment;
+}
+
+// The next array of count entries of size bytes from *space.
+static void *carve(unsigned char **space, size_t count, size_t size)
+{
+    void *array = *space;
+    *space += aligned(count * size);
+    return array;
+}
+
+static void carve_lists(msdf_Lists *l, unsigned char **space, const msdf_TableSize *n)
+{
+    l->info = (uint16_t *)carve(space, n->edges, sizeof(uint16_t));
+    l->x0 = (float *)carve(space, n->edges + group_width, sizeof(float));
+    l->y0 = (float *)carve(space, n->edges + group_width, sizeof(float));
+    l->x1 = (float *)carve(space, n->edges + group_width, sizeof(float));
+    l->y1 = (float *)carve(space, n->edges + group_width, sizeof(float));
+    l->channels = (int *)carve(space, n->edges + group_width, sizeof(int));
+    l->contours = (msdf_ContourList *)carve(space, n->contours, sizeof(msdf_ContourList));
+}
+
+// Points the glyph's table and both lists into space, table_bytes(n) long.
+static void carve_tables(msdf_Glyph *glyph, msdf_Lists *block, msdf_Lists *tile,
+                         unsigned char *space, const msdf_TableSize *n)
+{
+    glyph->first = (int *)carve(&space, n->contours + 1, sizeof(int));
+    glyph->info = (msdf_EdgeInfo *)carve(&space, n->edges, sizeof(msdf_EdgeInfo));
+    glyph->cubic = (msdf_Cubic *)carve(&space, n->cubic_slots, sizeof(msdf_Cubic));
+    glyph->cubic_slots = (int)n->cubic_slots;
+    glyph->every = (uint16_t *)carve(&space, n->edges, sizeof(uint16_t));
+    carve_lists(block, &space, n);
+    carve_lists(tile, &space, n);
+}
+
+// The entries the glyph's tables need: every edge with a channel, and a
+// slot for every cubic among them when the tables leave the stack.
+static msdf_TableSize table_size(const msdf_Contour *contours, size_t contour_count)
+{
+    msdf_TableSize n = {contour_count, 0, 0};
+    for (size_t j = 0; j < contour_count; j++)
+        for (size_t k = 0; k < contours[j].edge_count; k++) {
+            const msdf_EdgeSegment *e = &contours[j].edges[k];
+            if (e->color & msdf_edgeColor_white) {
+                n.edges++;
+                n.cubic_slots += e->type == STBTT_vcubic;
+            }
+        }
+    return n;
+}
+
+static int fits_the_stack(const msdf_TableSize *n)
+{
+    return n->contours <= contour_capacity && n->edges <= edge_capacity &&
+           n->cubic_slots <= cubic_capacity;
+}
 
 // --- The glyph's table -------------------------------------------------------
 
@@ -117,13 +225,12 @@ static msdf_Box sample_box(const msdf_Geometry *g, float scale, int x0, int y0, 
     return box;
 }
 
-// The table of every edge with a channel; 0 when the glyph does not fit.
-// An edge without a channel never enters a record, so it has no place.
-static int make_table(msdf_Glyph *glyph, const msdf_Contour *contours, size_t contour_count,
-                      const msdf_Box *all_samples)
+// The table of every edge with a channel, into arrays carved for it. An
+// edge without a channel never enters a record, so it has no place. A cubic
+// beyond the cubic slots computes its constants at each measurement.
+static void make_table(msdf_Glyph *glyph, const msdf_Contour *contours, size_t contour_count,
+                       const msdf_Box *all_samples)
 {
-    if (contour_count > contour_capacity)
-        return 0;
     glyph->contour_count = contour_count;
     glyph->slack = msdf_glyphSlack(contours, contour_count, all_samples);
     int n = 0, cubics = 0;
@@ -134,22 +241,21 @@ static int make_table(msdf_Glyph *glyph, const msdf_Contour *contours, size_t co
             int channels = e->color & msdf_edgeColor_white;
             if (!channels)
                 continue;
-            if (n == edge_capacity)
-                return 0;
             msdf_EdgeInfo *info = &glyph->info[n++];
             info->edge = e;
             info->box = msdf_controlBox(e);
             info->channels = channels;
             info->pieces = msdf_cutIntoPieces(e);
             info->cubic = no_candidate;
-            if (e->type == STBTT_vcubic && cubics < cubic_capacity) {
+            if (e->type == STBTT_vcubic && cubics < glyph->cubic_slots) {
                 info->cubic = cubics;
                 msdf_cubicPrepare(&glyph->cubic[cubics++], e);
             }
         }
     }
     glyph->first[contour_count] = n;
-    return 1;
+    for (int i = 0; i < n; i++)
+        glyph->every[i] = (uint16_t)i;
 }
 
 // --- Regions and their lists -------------------------------------------------
@@ -212,6 +318,7 @@ static int is_near(const msdf_EdgeInfo *info, const msdf_Box *samples, const msd
 static void list_contour(const msdf_Glyph *glyph, msdf_Lists *l, msdf_ContourList *cl,
                          const uint16_t *from, int n, int first)
 {
+    *glyph->work += (uint64_t)n * msdf_workListing;
     msdf_Reach reach = msdf_regionReach(&l->samples);
     open_bounds(cl);
     for (int k = 0; k < n; k++) {
@@ -258,9 +365,7 @@ static void pad_lists(msdf_Lists *l, int count)
 
 static void list_block(const msdf_Glyph *glyph, msdf_Lists *block)
 {
-    uint16_t every[edge_capacity];
-    for (int i = 0; i < glyph->first[glyph->contour_count]; i++)
-        every[i] = (uint16_t)i;
+    const uint16_t *every = glyph->every;
     int first = 0;
     for (size_t j = 0; j < glyph->contour_count; j++) {
         int start = glyph->first[j];
@@ -301,6 +406,7 @@ static inline msdf_signedDistance exact_distance(const msdf_Glyph *glyph,
                                                  const msdf_EdgeInfo *info, const float *p,
                                                  double *param)
 {
+    *glyph->work += measure_work[info->edge->type & 7];
     *param = 0.0;
     if (info->edge->type == STBTT_vline)
         return msdf_linearDistInline(info->edge, p, param);
@@ -478,6 +584,7 @@ static void nearest_edges(const msdf_Glyph *glyph, const msdf_Lists *tile, msdf_
 {
     msdf_Seeds seeds;
     msdf_Limits limits;
+    *glyph->work += msdf_workContour + (uint64_t)cl->count * msdf_workBoxTest;
     measure_seeds(glyph, &tile->info[cl->first], cl, p, &seeds, &limits);
 
     for (int first = 0; first < cl->count; first += mask_bits) {
@@ -594,6 +701,7 @@ typedef struct msdf_Pass {
     float scale, invRange;
     const int *windings;
     msdf_MultiDistance *contour_sd;
+    uint64_t work_limit;
 } msdf_Pass;
 
 // A rectangle of texels x0..x1, y0..y1.
@@ -615,9 +723,10 @@ static msdf_Span span_at(int x0, int y0, int size, int w, int h)
 }
 
 // A tile's texels; rows alternate direction, so that each texel follows a
-// neighbour and starts from that neighbour's nearest edges.
-static void evaluate_tile(const msdf_Pass *pass, const msdf_Glyph *glyph, msdf_Lists *tile,
-                          const msdf_Span *span)
+// neighbour and starts from that neighbour's nearest edges. 0 as soon as
+// the work passes the pass's limit.
+static int evaluate_tile(const msdf_Pass *pass, const msdf_Glyph *glyph, msdf_Lists *tile,
+                         const msdf_Span *span)
 {
     for (int y = span->y0; y <= span->y1; y++) {
         int row = msdf_storageRow(pass->g, y);
@@ -629,20 +738,41 @@ static void evaluate_tile(const msdf_Pass *pass, const msdf_Glyph *glyph, msdf_L
             msdf_MultiDistance msd =
                 sample_distance(glyph, tile, p, pass->windings, pass->contour_sd);
             msdf_storeTexel(&pass->bitmap[3 * (row * pass->g->w + x)], &msd, pass->invRange);
+            *glyph->work += msdf_workTexel;
+            if (*glyph->work > pass->work_limit)
+                return 0;
         }
     }
+    return 1;
 }
 
-static void evaluate_block(const msdf_Pass *pass, const msdf_Glyph *glyph,
-                           const msdf_Lists *block, msdf_Lists *tile, const msdf_Span *block_span)
+static int evaluate_block(const msdf_Pass *pass, const msdf_Glyph *glyph,
+                          const msdf_Lists *block, msdf_Lists *tile, const msdf_Span *block_span)
 {
     for (int y0 = block_span->y0; y0 <= block_span->y1; y0 += tile_size)
         for (int x0 = block_span->x0; x0 <= block_span->x1; x0 += tile_size) {
             msdf_Span span = span_at(x0, y0, tile_size, block_span->x1 + 1, block_span->y1 + 1);
             tile->samples = sample_box(pass->g, pass->scale, span.x0, span.y0, span.x1, span.y1);
             list_tile(glyph, tile, block);
-            evaluate_tile(pass, glyph, tile, &span);
+            if (!evaluate_tile(pass, glyph, tile, &span))
+                return 0;
         }
+    return 1;
+}
+
+static int evaluate_blocks(const msdf_Pass *pass, const msdf_Glyph *glyph, msdf_Lists *block,
+                           msdf_Lists *tile)
+{
+    const msdf_Geometry *g = pass->g;
+    for (int y0 = 0; y0 < g->h; y0 += block_size)
+        for (int x0 = 0; x0 < g->w; x0 += block_size) {
+            msdf_Span span = span_at(x0, y0, block_size, g->w, g->h);
+            block->samples = sample_box(g, pass->scale, span.x0, span.y0, span.x1, span.y1);
+            list_block(glyph, block);
+            if (!evaluate_block(pass, glyph, block, tile, &span))
+                return 0;
+        }
+    return 1;
 }
 
 msdf_MultiDistance *msdf_evaluateFieldCulled(float *bitmap, const msdf_Geometry *g, float scale,
@@ -650,24 +780,39 @@ msdf_MultiDistance *msdf_evaluateFieldCulled(float *bitmap, const msdf_Geometry 
                                              size_t contour_count, const int *windings,
                                              const msdf_AllocCtx *ctx)
 {
-    if (g->w <= 0 || g->h <= 0)
-        return msdf_evaluateField(bitmap, g, scale, range, contours, contour_count, windings,
-                                  ctx);
-    msdf_Glyph glyph;
-    msdf_Box all_samples = sample_box(g, scale, 0, 0, g->w - 1, g->h - 1);
-    if (!make_table(&glyph, contours, contour_count, &all_samples))
+    uint64_t work = 0;
+    return msdf_evaluateFieldCulledWithin(bitmap, g, scale, range, contours, contour_count,
+                                          windings, ctx, UINT64_MAX, &work);
+}
+
+msdf_MultiDistance *msdf_evaluateFieldCulledWithin(float *bitmap, const msdf_Geometry *g,
+                                                   float scale, float range,
+                                                   const msdf_Contour *contours,
+                                                   size_t contour_count, const int *windings,
+                                                   const msdf_AllocCtx *ctx, uint64_t work_limit,
+                                                   uint64_t *work)
+{
+    *work = 0;
+    msdf_TableSize n = table_size(contours, contour_count);
+    if (g->w <= 0 || g->h <= 0 || n.edges > max_table_edges)
         return msdf_evaluateField(bitmap, g, scale, range, contours, contour_count, windings,
                                   ctx);
     msdf_MultiDistance *contour_sd =
         (msdf_MultiDistance *)msdf_obtain(ctx, contour_count * sizeof(msdf_MultiDistance));
-    msdf_Pass pass = {bitmap, g, scale, 1.0f / range, windings, contour_sd};
+    alignas(table_alignment) unsigned char stack_space[stack_table_bytes];
+    unsigned char *space = stack_space;
+    if (!fits_the_stack(&n))
+        space = (unsigned char *)msdf_obtain(ctx, table_bytes(n.contours, n.edges, n.cubic_slots) +
+                                                      table_alignment);
+    msdf_Glyph glyph;
     msdf_Lists block, tile;
-    for (int y0 = 0; y0 < g->h; y0 += block_size)
-        for (int x0 = 0; x0 < g->w; x0 += block_size) {
-            msdf_Span span = span_at(x0, y0, block_size, g->w, g->h);
-            block.samples = sample_box(g, scale, span.x0, span.y0, span.x1, span.y1);
-            list_block(&glyph, &block);
-            evaluate_block(&pass, &glyph, &block, &tile, &span);
-        }
+    glyph.work = work;
+    carve_tables(&glyph, &block, &tile, align_up(space), &n);
+    msdf_Box all_samples = sample_box(g, scale, 0, 0, g->w - 1, g->h - 1);
+    make_table(&glyph, contours, contour_count, &all_samples);
+    msdf_Pass pass = {bitmap, g, scale, 1.0f / range, windings, contour_sd, work_limit};
+    evaluate_blocks(&pass, &glyph, &block, &tile);
+    if (space != stack_space)
+        msdf_release(ctx, space);
     return contour_sd;
 }

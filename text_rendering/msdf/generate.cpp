@@ -70,6 +70,8 @@ static void msdf_releaseEmpty(const msdf_AllocCtx *ctx, float *bitmap, stbtt_ver
         msdf_release(ctx, verts);
 }
 
+// Stage 12's order; a glyph refused before stage 11 has no per-contour
+// distances, nor windings when refused before stage 10.
 static void msdf_releaseWorkingArrays(const msdf_AllocCtx *ctx, msdf_Contour *contour_data,
                                       size_t contour_count, msdf_MultiDistance *contour_sd,
                                       msdf_Indices *contours, int *windings,
@@ -78,10 +80,46 @@ static void msdf_releaseWorkingArrays(const msdf_AllocCtx *ctx, msdf_Contour *co
     for (size_t i = 0; i < contour_count; i++)
         msdf_release(ctx, contour_data[i].edges);
     msdf_release(ctx, contour_data);
-    msdf_release(ctx, contour_sd);
+    if (contour_sd)
+        msdf_release(ctx, contour_sd);
     msdf_release(ctx, contours);
-    msdf_release(ctx, windings);
+    if (windings)
+        msdf_release(ctx, windings);
     msdf_release(ctx, verts);
+}
+
+size_t msdf_edgeCount(const msdf_Contour *contours, size_t contour_count)
+{
+    size_t edges = 0;
+    for (size_t i = 0; i < contour_count; i++)
+        edges += contours[i].edge_count;
+    return edges;
+}
+
+uint64_t msdf_workLimitAt(float scale, int line_height)
+{
+    double line_pixels = (double)scale * (double)line_height;
+    double growth = line_pixels > msdf_workLinePixels ? line_pixels / msdf_workLinePixels : 1.0;
+    double limit = (double)msdf_workLimit * growth * growth;
+    return limit < 0x1p63 ? (uint64_t)limit : (uint64_t)1 << 63;
+}
+
+int msdf_withinLimits(const msdf_Geometry *g, const msdf_Contour *contours, size_t contour_count,
+                      uint64_t work_limit)
+{
+    if (msdf_edgeCount(contours, contour_count) > msdf_maxEdges)
+        return 0;
+    double texels = (double)g->w * (double)g->h;
+    double least = texels * (msdf_workTexel + (double)contour_count * msdf_workContour);
+    return least <= (double)work_limit;
+}
+
+// The line height the font's metrics give, in font units.
+static int msdf_lineHeight(stbtt_fontinfo *font)
+{
+    int ascent = 0, descent = 0, line_gap = 0;
+    stbtt_GetFontVMetrics(font, &ascent, &descent, &line_gap);
+    return ascent - descent;
 }
 
 int msdf_genGlyph(msdf_Result *result, stbtt_fontinfo *font, int stbttGlyphIndex,
@@ -135,25 +173,38 @@ static int msdf_generate(msdf_Result *result, stbtt_fontinfo *font, int stbttGly
     // order too, a deliberate copy that evaluates the field both ways.)
     msdf_Indices *contours = msdf_contourRanges(verts, num_verts, contour_count, &ctx);
     msdf_Contour *contour_data = msdf_buildContours(verts, contours, contour_count, &ctx);
-    // 8. Colours. 9. Single-edge splits.
+    // 8. Colours. 9. Single-edge splits; a glyph beyond the limits is
+    // refused here, as one without contours.
     msdf_colorEdges(contour_data, contour_count, &ctx);
     msdf_splitSingleEdges(contour_data, contour_count, &ctx);
+    uint64_t work_limit = msdf_workLimitAt(scale, msdf_lineHeight(font));
+    if (!msdf_withinLimits(&g, contour_data, contour_count, work_limit)) {
+        msdf_releaseWorkingArrays(&ctx, contour_data, contour_count, NULL, contours, NULL, verts);
+        msdf_release(&ctx, bitmap);
+        return 0;
+    }
     // 10. Windings; the orientation needs the contours, which go at 12.
     int *windings = msdf_windings(contour_data, contour_count, &ctx);
     double orientation = msdf_outlineOrientation(contour_data, contour_count);
-    // 11. Field. 12. Release of the working arrays.
+    // 11. Field, refused when its work passes the limit. 12. Release of the
+    // working arrays.
+    uint64_t work = 0;
     msdf_MultiDistance *contour_sd =
         evaluation == msdf_fieldEveryEdge
             ? msdf_evaluateField(bitmap, &g, scale, range, contour_data, contour_count, windings,
                                  &ctx)
-            : msdf_evaluateFieldCulled(bitmap, &g, scale, range, contour_data, contour_count,
-                                       windings, &ctx);
+            : msdf_evaluateFieldCulledWithin(bitmap, &g, scale, range, contour_data,
+                                             contour_count, windings, &ctx, work_limit, &work);
     // Junction correction, when asked, instead of 13's clash pass: it needs the contours.
-    if (correction == msdf_junctionPass)
+    if (correction == msdf_junctionPass && work <= work_limit)
         msdf_correctJunctions(bitmap, &g, scale, contour_data, contour_count,
                               orientation >= 0, &ctx);
     msdf_releaseWorkingArrays(&ctx, contour_data, contour_count, contour_sd, contours, windings,
                               verts);
+    if (work > work_limit) {
+        msdf_release(&ctx, bitmap);
+        return 0;
+    }
     // 13. Clash correction, then the orientation mend.
     if (correction == msdf_clashPass)
         msdf_correctClashes(bitmap, g.w, g.h, scale, range, &ctx);

@@ -123,11 +123,26 @@ typedef struct msdf_Result {
 void *msdf__alloc(size_t size, void *ctx);
 void msdf__free(void *ptr, void *ctx);
 
+// The work bound. A glyph is refused, as one without contours, when its
+// contours hold more than msdf_maxEdges edges (after stage 9), or when its
+// field would take more work units than its limit (stages.h says what a
+// unit counts: about a nanosecond of one thread here). The limit is
+// msdf_workLimit for a glyph drawn at a line height of msdf_workLinePixels
+// pixels or less (the atlas's size) and grows with the square of the line
+// height above it, as the texels do; the line height is the font's ascent
+// minus descent. The work is counted as the field is evaluated; a glyph
+// whose texels and contours alone would pass the limit is refused before.
+// Every glyph of the DejaVu and FreeFont files stays within both.
+enum { msdf_maxEdges = 16384 };
+static const uint64_t msdf_workLimit = 64000000;
+static const double msdf_workLinePixels = 32.0;
+
 // Generates the field of glyph stbttGlyphIndex, framed by borderWidth texels
 // on every side. scale is pixels (texels) per font unit, range the distance
 // in shape units that one unit of stored value spans. A null alloc means
 // the default context. Returns 1 and fills result, or 0 for a glyph without
-// contours, leaving result untouched.
+// contours or beyond the work bound, leaving result untouched (every block
+// obtained released).
 int msdf_genGlyph(msdf_Result *result, stbtt_fontinfo *font, int stbttGlyphIndex,
                   uint32_t borderWidth, float scale, float range, msdf_AllocCtx *alloc);
 

@@ -81,6 +81,20 @@ int msdf_genGlyphEvaluating(msdf_Result *result, stbtt_fontinfo *font, int stbtt
                             uint32_t borderWidth, float scale, float range, msdf_AllocCtx *alloc,
                             msdf_FieldEvaluation evaluation);
 
+// Edges of all contours.
+size_t msdf_edgeCount(const msdf_Contour *contours, size_t contour_count);
+// The work limit of a glyph drawn at scale (pixels per font unit) from a
+// font whose line height is line_height font units: msdf_workLimit at a
+// 32-pixel line height or less, growing with the square of the line's
+// pixels above it, as the texels do.
+uint64_t msdf_workLimitAt(float scale, int line_height);
+// 1 when a glyph of these contours and this bitmap is within the limits
+// that can be judged before its field: at most msdf_maxEdges edges, and
+// texels x (msdf_workTexel + contours x msdf_workContour), work the culled
+// evaluation spends whatever the outline, within work_limit.
+int msdf_withinLimits(const msdf_Geometry *g, const msdf_Contour *contours, size_t contour_count,
+                      uint64_t work_limit);
+
 // --- Shape construction (shape.cpp) --------------------------------------
 
 // Number of contours: the vertices of kind move.
@@ -147,11 +161,39 @@ msdf_MultiDistance *msdf_evaluateField(float *bitmap, const msdf_Geometry *g, fl
 
 // Stage 11 as msdf_genGlyph runs it: the field of msdf_evaluateField, bit
 // for bit, measuring only the edges that can be nearest at each texel. Same
-// contract, same single block obtained.
+// contract, same single block obtained for a glyph of up to 256 edges with
+// a channel and 64 contours.
 msdf_MultiDistance *msdf_evaluateFieldCulled(float *bitmap, const msdf_Geometry *g, float scale,
                                              float range, const msdf_Contour *contours,
                                              size_t contour_count, const int *windings,
                                              const msdf_AllocCtx *ctx);
+
+// The work of the culled evaluation, in units of about a nanosecond of
+// one thread of this machine: what each exact measurement, each edge
+// considered for a region's list, each contour at a texel, each
+// candidate's box test and each texel costs.
+enum {
+    msdf_workLine = 45,
+    msdf_workQuadratic = 50,
+    msdf_workCubic = 450,
+    msdf_workListing = 30,
+    msdf_workContour = 80,
+    msdf_workBoxTest = 2,
+    msdf_workTexel = 120,
+};
+
+// msdf_evaluateFieldCulled that counts its work into *work and stops after
+// the texel at which it passes work_limit, leaving the bitmap incomplete.
+// A glyph whose tables do not fit on the stack takes one more block of the
+// context, released before the call returns. A glyph that the reference
+// evaluates instead (no texels, or more than 65,536 edges with a channel)
+// counts no work.
+msdf_MultiDistance *msdf_evaluateFieldCulledWithin(float *bitmap, const msdf_Geometry *g,
+                                                   float scale, float range,
+                                                   const msdf_Contour *contours,
+                                                   size_t contour_count, const int *windings,
+                                                   const msdf_AllocCtx *ctx, uint64_t work_limit,
+                                                   uint64_t *work);
 
 // --- Clash correction (clash.cpp) ----------------------------------------
 
