@@ -16,14 +16,6 @@
 #include "exact_match.h"
 #include "msdf_test_support.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TR_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TR_SANITIZED 1
-#endif
-#endif
-
 namespace {
 
 const int border = 4;
@@ -164,30 +156,6 @@ INSTANTIATE_TEST_SUITE_P(Fonts, CulledGlyphs, testing::ValuesIn(fonts),
                          });
 
 // --- Constructed shapes ----------------------------------------------------
-
-// Contours from edge lists, coloured by the generator's own colouring
-// unless kept as given.
-struct Shape {
-    AllocLog log;
-    msdf_AllocCtx ctx;
-    std::vector<msdf_Contour> contours;
-    int *windings = nullptr;
-
-    Shape(const std::vector<std::vector<msdf_EdgeSegment>> &edges, bool colour)
-    {
-        ctx = logging_ctx(&log);
-        for (const auto &c : edges)
-            contours.push_back(make_contour(c, &ctx));
-        if (colour)
-            msdf_colorEdges(contours.data(), contours.size(), &ctx);
-        windings = msdf_windings(contours.data(), contours.size(), &ctx);
-    }
-    ~Shape()
-    {
-        release_contours(contours, &ctx);
-        msdf_release(&ctx, windings);
-    }
-};
 
 // scale * 64 = 1: texel (x, y) samples shape point (x - 8, y - 8) exactly,
 // so sample points fall on end points, corners and axes of symmetry; the

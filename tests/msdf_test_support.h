@@ -13,6 +13,15 @@
 #include <vector>
 
 #include "stages.h"
+#include "util.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TR_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TR_SANITIZED 1
+#endif
+#endif
 
 // Blocks in the order obtained; releases in the order made, each as the
 // index of the live block it released (-1: a block the log never handed out,
@@ -155,6 +164,30 @@ struct Random {
     float any(float span) { return span * ((float)(next() % 2000001) / 1000000.0f - 1.0f); }
 };
 
+// Contours from edge lists, coloured by the generator's own colouring
+// unless kept as given.
+struct Shape {
+    AllocLog log;
+    msdf_AllocCtx ctx;
+    std::vector<msdf_Contour> contours;
+    int *windings = nullptr;
+
+    Shape(const std::vector<std::vector<msdf_EdgeSegment>> &edges, bool colour)
+    {
+        ctx = logging_ctx(&log);
+        for (const auto &c : edges)
+            contours.push_back(make_contour(c, &ctx));
+        if (colour)
+            msdf_colorEdges(contours.data(), contours.size(), &ctx);
+        windings = msdf_windings(contours.data(), contours.size(), &ctx);
+    }
+    ~Shape()
+    {
+        release_contours(contours, &ctx);
+        msdf_release(&ctx, windings);
+    }
+};
+
 // The round-th random edge of a series: line, quadratic and cubic in turn,
 // with points on the grid within +-16 shape units on even rounds and
 // anywhere within +-20 on odd ones.
@@ -174,12 +207,12 @@ inline msdf_EdgeSegment random_edge(Random &rnd, int round)
 inline std::vector<unsigned char> read_font_bytes(const char *path)
 {
     std::vector<unsigned char> data;
-    FILE *f = fopen(path, "rb");
-    if (!f)
-        return data;
-    for (int ch; (ch = fgetc(f)) != EOF;)
-        data.push_back((unsigned char)ch);
-    fclose(f);
+    unsigned char *buf = nullptr;
+    int len = 0;
+    if (read_file(path, &buf, &len) == file_ok) {
+        data.assign(buf, buf + len);
+        efree(buf);
+    }
     return data;
 }
 

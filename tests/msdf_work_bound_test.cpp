@@ -17,14 +17,6 @@
 
 #include "msdf_test_support.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TR_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TR_SANITIZED 1
-#endif
-#endif
-
 namespace {
 
 const int border = 4;
@@ -152,28 +144,6 @@ TEST(WorkBound, EveryGlyphOfTheInstalledFontsStaysWithinIt)
 
 // --- Outlines built to cost the most ----------------------------------------
 
-struct Outline {
-    AllocLog log;
-    msdf_AllocCtx ctx;
-    std::vector<msdf_Contour> contours;
-    int *windings = nullptr;
-
-    explicit Outline(const std::vector<std::vector<msdf_EdgeSegment>> &edges)
-    {
-        ctx = logging_ctx(&log);
-        for (const auto &c : edges)
-            contours.push_back(make_contour(c, &ctx));
-        msdf_colorEdges(contours.data(), contours.size(), &ctx);
-        msdf_splitSingleEdges(contours.data(), contours.size(), &ctx);
-        windings = msdf_windings(contours.data(), contours.size(), &ctx);
-    }
-    ~Outline()
-    {
-        release_contours(contours, &ctx);
-        msdf_release(&ctx, windings);
-    }
-};
-
 // A square bitmap of side texels sampling shape units 1:1 from (0, 0).
 msdf_Geometry square_frame(int side)
 {
@@ -208,7 +178,8 @@ TEST(WorkBound, CountedWorkStopsTheFieldAtTheLimit)
     for (int i = 0; i < 200; i++)
         rings.push_back(circle(20, 20, 2 + 0.08f * (float)i));
     for (int i = 0; i < 400; i++)
-        dots.push_back({line({20, 20}, {20, 20})});
+        dots.push_back({line({20, 20}, {20, 20}), line({20, 20}, {20, 20}),
+                        line({20, 20}, {20, 20})});
     struct Case {
         const char *name;
         std::vector<std::vector<msdf_EdgeSegment>> edges;
@@ -216,11 +187,11 @@ TEST(WorkBound, CountedWorkStopsTheFieldAtTheLimit)
                  {"coincident quadratics", {quads}},
                  {"coincident cubics", {cubics}},
                  {"200 concentric circles", rings},
-                 {"400 one-point contours", dots}};
+                 {"400 contours of one point", dots}};
     const msdf_Geometry g = square_frame(48);
     for (Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Outline o(c.edges);
+        Shape o(c.edges, true);
         // Twice what the texels and contours alone take.
         uint64_t limit = 2 * (uint64_t)g.w * g.h *
                          (msdf_workTexel + o.contours.size() * msdf_workContour);
@@ -254,15 +225,15 @@ TEST(WorkBound, LimitsJudgedBeforeTheField)
     std::vector<msdf_EdgeSegment> many;
     for (int i = 0; i < msdf_maxEdges; i++)
         many.push_back(line({(float)(i % 7), 0}, {(float)(i % 7), 1}));
-    Outline at_most({many});
+    Shape at_most({many}, true);
     msdf_Geometry small = square_frame(8);
     EXPECT_TRUE(msdf_withinLimits(&small, at_most.contours.data(), 1, msdf_workLimit));
     many.push_back(line({0, 1}, {0, 0}));
-    Outline beyond({many});
+    Shape beyond({many}, true);
     EXPECT_FALSE(msdf_withinLimits(&small, beyond.contours.data(), 1, msdf_workLimit));
 
     std::vector<std::vector<msdf_EdgeSegment>> dots(100, {line({1, 1}, {2, 2})});
-    Outline o(dots);
+    Shape o(dots, true);
     // texels x (texel + 100 contours) work units against the limit.
     uint64_t per_texel = msdf_workTexel + 100 * msdf_workContour;
     for (int side : {16, 64, 200}) {

@@ -174,7 +174,7 @@ msdf_MultiDistance *msdf_evaluateFieldCulled(float *bitmap, const msdf_Geometry 
 // candidate's box test and each texel costs.
 enum {
     msdf_workLine = 45,
-    msdf_workQuadratic = 50,
+    msdf_workQuadratic = 90,
     msdf_workCubic = 450,
     msdf_workListing = 30,
     msdf_workContour = 80,
