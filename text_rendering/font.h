@@ -244,8 +244,10 @@ int font_layout(font_atlas *atlas, const char *text, size_t length, float text_h
                 float y, const font_layout_options *options, font_quad *quads, size_t capacity,
                 font_text_box *box);
 
-// As font_layout from (0, 0), but fills *box only: no request, no quad
-// (box->quads and box->glyphs count what a layout would give and need).
+// As font_layout from (0, 0), but fills *box only: no request, no quad.
+// box->glyphs is what a layout would need; box->quads counts the code
+// points placed, glyphs without outline included, so it is a capacity that
+// always suffices for font_layout of the same text.
 int font_measure(const font_atlas *atlas, const char *text, size_t length, float text_height,
                  const font_layout_options *options, font_text_box *box);
 
