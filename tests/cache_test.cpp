@@ -187,8 +187,9 @@ TEST(GlyphCache, NextCacheCarriesOverSlotsMarksAndCounter)
 {
     glyph_cache *first = cache_init();
     font_glyph g = glyph(999);
-    if (cache_get(first) == 0)
+    if (cache_get(first) == 0) {
         ASSERT_NE(cache_insert(first, &g, 0), nullptr);  // keeps slot 0 out of the way
+    }
     unsigned int s = cache_get(first);
     ASSERT_GT(s, 0u);
     g = glyph(1000);

@@ -16,7 +16,7 @@
 
 #include "font.h"
 #include "font_private.h"
-#include "stages.h"
+#include "msdf_test_support.h"
 #include "util.h"
 
 namespace {
@@ -31,18 +31,6 @@ std::vector<unsigned int> requested_codes()
     for (unsigned int c = 0x20; c <= 0x7E; c++)
         codes.push_back(c);
     return codes;
-}
-
-std::vector<unsigned char> read_fixture(const char *name)
-{
-    std::vector<unsigned char> data;
-    FILE *f = fopen((fixtures + name).c_str(), "rb");
-    if (!f)
-        return data;
-    for (int ch; (ch = fgetc(f)) != EOF;)
-        data.push_back((unsigned char)ch);
-    fclose(f);
-    return data;
 }
 
 // A refused atlas goes to no other operation; its file stays in the record.
@@ -128,7 +116,7 @@ TEST(UntrustedFont, BrokenGlyphsAreEmptyAndTheOthersDrawn)
 // agree bit for bit, every value finite. The warm-up path answers too.
 TEST(UntrustedFont, DrawingBeforeTheFirstMoveReachesNoBlockEnd)
 {
-    std::vector<unsigned char> data = read_fixture("cff-draws-before-move.otf");
+    std::vector<unsigned char> data = read_font_bytes((fixtures + "cff-draws-before-move.otf").c_str());
     ASSERT_FALSE(data.empty());
     stbtt_fontinfo font;
     ASSERT_TRUE(stbtt_InitFont(&font, data.data(), 0));
@@ -157,6 +145,21 @@ TEST(UntrustedFont, DrawingBeforeTheFirstMoveReachesNoBlockEnd)
     font_warm_up(at, codes, 4, 2, records);
     EXPECT_EQ(records[0]->w, 0u);
     EXPECT_GT(records[1]->w, 0u);
+    font_free(at);
+}
+
+// An advance of 40,000 units (glyph 'A') is stored unsigned; the reader
+// hands it back negative. Every path reads it forward.
+TEST(UntrustedFont, AdvancesOver32767UnitsRunForward)
+{
+    font_atlas *at = font_init();
+    ASSERT_EQ(font_load(at, (fixtures + "hmtx-advance-over-32767.ttf").c_str()), 0);
+    float wide = font_glyph_advance(at, 'A'), narrow = font_glyph_advance(at, 'B');
+    EXPECT_GT(narrow, 0.0f);
+    EXPECT_FLOAT_EQ(wide, narrow * 40000.0f / 600.0f);
+    font_text_box box;
+    ASSERT_EQ(font_measure(at, "AB", 2, 32.0f, nullptr, &box), 0);
+    EXPECT_GT(box.pen_x, wide);
     font_free(at);
 }
 

@@ -52,7 +52,5 @@ float font_glyph_advance(const font_atlas *atlas, unsigned int code)
     int idx = font_glyph_index(atlas, code);
     if (idx == font_glyph_refused)
         return 0.0f;
-    int advance = 0, left_bearing = 0;
-    stbtt_GetGlyphHMetrics(font, idx, &advance, &left_bearing);
-    return (float)advance * atlas->priv.scale;
+    return (float)font_advance_units(font, idx) * atlas->priv.scale;
 }

@@ -68,6 +68,10 @@ int font_load_bytes(font_atlas *atlas, unsigned char *file, int32_t size);
 enum { font_glyph_refused = -1 };
 int font_glyph_index(const font_atlas *atlas, unsigned int code);
 
+// The advance width of a glyph the checks accepted, in font units: 0 to
+// 65535, as the font stores it.
+int font_advance_units(const stbtt_fontinfo *font, int glyph);
+
 // Generates the field of code's glyph into *field: 1, or 0 for a glyph
 // without contours or one the checks refuse (*field untouched). Reads the
 // atlas only, so several may run at once on one loaded atlas.

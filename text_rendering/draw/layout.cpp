@@ -76,9 +76,7 @@ int advance_units(const font_atlas *atlas, int glyph)
 {
     if (glyph == font_glyph_refused)
         return 0;
-    int advance = 0, left_bearing = 0;
-    stbtt_GetGlyphHMetrics(&atlas->priv.stb, glyph, &advance, &left_bearing);
-    return advance;
+    return font_advance_units(&atlas->priv.stb, glyph);
 }
 
 // Decodes the text into its glyphs and lines, skipping controls.

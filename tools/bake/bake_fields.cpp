@@ -38,8 +38,7 @@ outcome measure(const bake_field_request &rq, uint32_t code, bake_glyph *g)
     // An inverted box makes the generator store rows the other way up.
     if (x0 > x1 || y0 > y1)
         return outcome::refused;
-    int advance = 0, bearing = 0;
-    stbtt_GetGlyphHMetrics(&font->stb, idx, &advance, &bearing);
+    int advance = font_advance_units(&font->stb, idx);
     *g = bake_glyph{code, idx, advance, 0, 0, 0, 0, 0, 0};
     stbtt_vertex *verts = nullptr;
     int vertex_count = stbtt_GetGlyphShape(&font->stb, idx, &verts);
