@@ -134,7 +134,7 @@ void msdf__free(void *ptr, void *ctx);
 // whose texels and contours alone would pass the limit is refused before.
 // Every glyph of the DejaVu and FreeFont files stays within both.
 enum { msdf_maxEdges = 16384 };
-static const uint64_t msdf_workLimit = 64000000;
+static const uint64_t msdf_workLimit = 54000000;
 static const double msdf_workLinePixels = 32.0;
 
 // Generates the field of glyph stbttGlyphIndex, framed by borderWidth texels
