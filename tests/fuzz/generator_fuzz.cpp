@@ -1,17 +1,20 @@
 // libFuzzer target over the real generator and the real glyph cache: each
-// input is a font file, loaded through the checks (loaded_font.h). Every
-// other requested code point is warmed up on several threads; then all are
-// requested one by one, so half are generated on the request path and the
-// other half must be hits that return the warm-up's records unchanged
-// (unless the cache has given a slot to another glyph since).
-// Offsets, advances, glyph presence, fallback and kerning of each follow,
-// then the changed tiles, the metrics, the shader parameters, and layouts,
-// measures and CPU drawings of a fixed text and of the input's last bytes as
-// UTF-8, at accepted and refused heights; then the atlas is freed. A record that is missing, describes another code
-// point, lies outside the atlas or is larger than its tile, a quad whose
-// tile does not hold its glyph, a refused argument that is accepted, or a
-// number that is not finite aborts. (The reader takes advance widths as
-// signed: 32,768 units or more come out negative, so no sign is checked.)
+// input is a font file, loaded through the checks (loaded_font.h), and asks
+// for a few code points that its last bytes pick (chosen_codes.h). Every
+// other one is warmed up on several threads; then all are requested one by
+// one, so half are generated on the request path and the other half must be
+// hits that return the warm-up's records unchanged (unless the cache has
+// given a slot to another glyph since). Offsets, advances, glyph presence,
+// fallback and kerning of each follow; then the codes in the cache are asked
+// for again and again, past the cache's clearing of its marks, and must
+// return their records unchanged. Then come the changed tiles, the metrics,
+// the shader parameters, and layouts, measures and CPU drawings of the
+// chosen codes as a text (with a line break, a tab and bytes that are not
+// UTF-8) and of the input's last bytes as UTF-8, at accepted and refused
+// heights; then the atlas is freed. A record that is missing, describes
+// another code point, lies outside the atlas or is larger than its tile, a
+// quad whose tile does not hold its glyph, a refused argument that is
+// accepted, or a number that is not finite aborts.
 //
 // The reader is compiled in with its assertions (stb_impl.cpp). The map
 // under the cache is map_once.cpp's.
@@ -26,19 +29,27 @@
 
 #include "font.h"
 #include "font_private.h"
+#include "chosen_codes.h"
 #include "loaded_font.h"
-#include "requested_codes.h"
 #include "worker_pool.h"
 
 static const unsigned int warm_up_threads = 3;
-static const size_t text_tail_bytes = 48;  // of the input, laid out as UTF-8
+static const size_t text_tail_bytes = 16;  // of the input, laid out as UTF-8
+// For the refused arguments, which are refused before any glyph is asked for.
 static const char fixed_text[] = "AV To\n\tWAVE, fi\xc3\xa9\xe2\x82\xac \xff\xfe end";
+// Between the chosen codes forwards and backwards in the chosen text.
+static const char text_middle[] = " \n\t\xff\xfe";
+// Hits asked for after the requests: more markings than the cache makes
+// between two clearings, so one falls among them.
+static const size_t hit_requests = 300;
 static const float accepted_heights[] = {32.0f, 7.5f, 10000.0f};
 static const float refused_heights[] = {0.0f, -1.0f, 10000.5f, NAN, INFINITY};
 
 static const uint32_t image_width = 96, image_height = 48;  // CPU drawing, pixels
 
 static font_options run_options;  // the atlas options of this run
+static const uint8_t *input_data;  // the whole input, for the choice of codes
+static size_t input_size;
 static const uint8_t *input_tail;  // the input's last bytes, for the layout
 static size_t input_tail_size;
 
@@ -69,9 +80,8 @@ static void check_warm_up_record(const std::vector<unsigned int> &codes,
 }
 
 // Warm-up of every other code, then every code one by one.
-static void request_codes(font_atlas *at)
+static void request_codes(font_atlas *at, const std::vector<unsigned int> &codes)
 {
-    static const std::vector<unsigned int> codes = requested_codes();
     std::vector<unsigned int> warmed;
     for (size_t i = 0; i < codes.size(); i += 2)
         warmed.push_back(codes[i]);
@@ -103,6 +113,29 @@ static void request_codes(font_atlas *at)
         if (!isfinite(font_glyph_advance(at, codes[i])) ||
             !isfinite(font_kerning(at, codes[i], next, accepted_heights[i % 3])) ||
             (unsigned)own > 1u || font_fallback_atlas(list, 2, codes[i]) != (own ? 1u : 2u))
+            abort();
+    }
+}
+
+// With no miss among them, hits give no slot away: each returns the record
+// its code had before, unchanged, also after a clearing of the marks.
+static void request_hits(font_atlas *at, const std::vector<unsigned int> &codes)
+{
+    std::vector<unsigned int> held;
+    std::vector<const font_glyph *> records;
+    std::vector<font_glyph> copies;
+    for (unsigned int c : codes) {
+        const font_glyph *g = cache_peek(at->cache, c);
+        if (g) {
+            held.push_back(c);
+            records.push_back(g);
+            copies.push_back(*g);
+        }
+    }
+    for (size_t i = 0; i < hit_requests && !held.empty(); i++) {
+        size_t k = i % held.size();
+        const font_glyph *g = font_get_glyph_texture(at, held[k]);
+        if (g != records[k] || memcmp(g, &copies[k], sizeof *g) != 0)
             abort();
     }
 }
@@ -226,11 +259,41 @@ static void lay_out(font_atlas *at, const char *text, size_t length, float heigh
     }
 }
 
-static void lay_out_texts(font_atlas *at)
+// Appends code as UTF-8; a code that has no UTF-8 form adds nothing.
+static void append_utf8(std::vector<char> *text, unsigned int code)
+{
+    if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return;
+    if (code < 0x80) {
+        text->push_back((char)code);
+        return;
+    }
+    int continuation = code < 0x800 ? 1 : code < 0x10000 ? 2 : 3;
+    static const unsigned char lead[] = {0, 0xC0, 0xE0, 0xF0};
+    text->push_back((char)(lead[continuation] | code >> (6 * continuation)));
+    for (int k = continuation - 1; k >= 0; k--)
+        text->push_back((char)(0x80 | ((code >> (6 * k)) & 0x3F)));
+}
+
+// The chosen codes forwards, text_middle, then backwards: every pair of
+// neighbours kerns both ways, and the drawn glyphs are mostly cached ones.
+static std::vector<char> chosen_text(const std::vector<unsigned int> &codes)
+{
+    std::vector<char> text;
+    for (unsigned int c : codes)
+        append_utf8(&text, c);
+    text.insert(text.end(), text_middle, text_middle + sizeof text_middle - 1);
+    for (size_t i = codes.size(); i-- > 0;)
+        append_utf8(&text, codes[i]);
+    return text;
+}
+
+static void lay_out_texts(font_atlas *at, const std::vector<unsigned int> &codes)
 {
     const font_layout_options centred = {1.5f, FONT_ALIGN_CENTRE};
     const font_layout_options refused[] = {{0.0f, FONT_ALIGN_LEFT}, {1.0f, 3}, {NAN, FONT_ALIGN_RIGHT}};
-    lay_out(at, fixed_text, sizeof fixed_text - 1, accepted_heights[0], NULL);
+    std::vector<char> text = chosen_text(codes);
+    lay_out(at, text.data(), text.size(), accepted_heights[0], NULL);
     lay_out(at, (const char *)input_tail, input_tail_size, accepted_heights[1], &centred);
     font_text_box box;
     font_quad quad;
@@ -258,11 +321,13 @@ static void check_options(font_atlas *at)
 
 static void exercise(font_atlas *at)
 {
+    std::vector<unsigned int> codes = chosen_codes(&at->priv.stb, input_data, input_size);
     check_options(at);
-    request_codes(at);
+    request_codes(at, codes);
+    request_hits(at, codes);
     take_changed_tiles(at);
     check_metrics(at);
-    lay_out_texts(at);
+    lay_out_texts(at, codes);
 }
 
 static void no_work(void *, unsigned int) {}
@@ -324,6 +389,7 @@ static void refuse_options(void)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    input_data = data, input_size = size;
     input_tail_size = size < text_tail_bytes ? size : text_tail_bytes;
     input_tail = data + size - input_tail_size;
     run_options = options_for(size);
