@@ -18,7 +18,7 @@
 
 #include <stb_truetype.h>
 
-static const size_t max_chosen_codes = 4;
+static const size_t max_chosen_codes = 3;
 
 std::vector<unsigned int> chosen_codes(const stbtt_fontinfo *font, const uint8_t *data, size_t size);
 

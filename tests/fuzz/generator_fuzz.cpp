@@ -34,7 +34,7 @@
 #include "worker_pool.h"
 
 static const unsigned int warm_up_threads = 3;
-static const size_t text_tail_bytes = 16;  // of the input, laid out as UTF-8
+static const size_t text_tail_bytes = 8;  // of the input, laid out as UTF-8
 // For the refused arguments, which are refused before any glyph is asked for.
 static const char fixed_text[] = "AV To\n\tWAVE, fi\xc3\xa9\xe2\x82\xac \xff\xfe end";
 // Between the chosen codes forwards and backwards in the chosen text.

@@ -38,10 +38,16 @@ static const uint32_t max_border = 4;
 static const float ranges[] = {2.0f / 32.0f, 1.0f / 64.0f, 0.5f, 4.0f};
 static const int16_t extremes[] = {-32768, -32767, -1, 0, 1, 32766, 32767};
 static const unsigned max_burst = 16;
-// Texels times vertices at most: the reference evaluation measures every
-// edge from every texel, twice here, and a glyph's work is bounded before
-// the stages, not in them. Larger inputs are skipped.
-static const size_t max_work = 40000;
+// The most work an input may ask of the reference evaluation, which
+// measures every edge from every texel, in the generator's work units
+// (about a nanosecond each unsanitized, ten here): a glyph's work is bounded
+// before the stages, not in them. Larger inputs are skipped. 40,000 texels
+// times vertices, the bound before, let the two evaluations of a cubic
+// outline take 80 ms; under this one they took 12 ms at most over a grown
+// corpus, the runs went about four times as fast, and 90% of the executions
+// still ran the stages. A few texels still take hundreds of edges, beyond
+// the tables on the stack.
+static const uint64_t max_work = 500000;
 
 struct byte_reader {
     const uint8_t *data;
@@ -198,6 +204,22 @@ static void outline_box(const outline &o, int *x0, int *y0, int *x1, int *y1)
         *x0 = *y0 = *x1 = *y1 = 0;
 }
 
+// What the reference evaluation costs: at every texel, the texel itself,
+// each contour and the measurement of each edge, weighed by its kind.
+static uint64_t reference_work(const outline &o, const msdf_Geometry &g)
+{
+    uint64_t per_texel = msdf_workTexel;
+    for (const stbtt_vertex &v : o.verts) {
+        switch (v.type) {
+        case STBTT_vmove: per_texel += msdf_workContour; break;
+        case STBTT_vline: per_texel += msdf_workLine; break;
+        case STBTT_vcurve: per_texel += msdf_workQuadratic; break;
+        case STBTT_vcubic: per_texel += msdf_workCubic; break;
+        }
+    }
+    return (uint64_t)g.w * (uint64_t)g.h * per_texel;
+}
+
 static void check_finite(const float *bitmap, size_t count, const char *stage)
 {
     for (size_t i = 0; i < count; i++) {
@@ -293,7 +315,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int extent = x1 - x0 > y1 - y0 ? x1 - x0 : y1 - y0;
     float scale = (float)side / (float)(extent > 0 ? extent : 1);
     msdf_Geometry g = msdf_glyphGeometry(x0, y0, x1, y1, border, scale);
-    if ((size_t)g.w * (size_t)g.h * o.verts.size() > max_work)
+    if (reference_work(o, g) > max_work)
         return 0;
     run_stages(o, g, scale, range, correction);
     return 0;
