@@ -14,7 +14,11 @@
 // heights; then the atlas is freed. A record that is missing, describes
 // another code point, lies outside the atlas or is larger than its tile, a
 // quad whose tile does not hold its glyph, a refused argument that is
-// accepted, or a number that is not finite aborts.
+// accepted, a number that is not finite or a negative advance aborts.
+//
+// With FUZZ_EVERY_CODE=1 in the environment, every input asks for every
+// requested code (requested_codes.h) instead: scripts/fuzz runs each hostile
+// font so once, which must stay within the time limit.
 //
 // The reader is compiled in with its assertions (stb_impl.cpp). The map
 // under the cache is map_once.cpp's.
@@ -31,6 +35,7 @@
 #include "font_private.h"
 #include "chosen_codes.h"
 #include "loaded_font.h"
+#include "requested_codes.h"
 #include "worker_pool.h"
 
 static const unsigned int warm_up_threads = 3;
@@ -47,6 +52,7 @@ static const float refused_heights[] = {0.0f, -1.0f, 10000.5f, NAN, INFINITY};
 
 static const uint32_t image_width = 96, image_height = 48;  // CPU drawing, pixels
 
+static bool every_code;  // FUZZ_EVERY_CODE=1: every requested code, not a choice
 static font_options run_options;  // the atlas options of this run
 static const uint8_t *input_data;  // the whole input, for the choice of codes
 static size_t input_size;
@@ -110,7 +116,8 @@ static void request_codes(font_atlas *at, const std::vector<unsigned int> &codes
         unsigned int next = codes[(i + 1) % codes.size()];
         int own = font_has_glyph(at, codes[i]);
         const font_atlas *list[] = {NULL, at};
-        if (!isfinite(font_glyph_advance(at, codes[i])) ||
+        float advance = font_glyph_advance(at, codes[i]);
+        if (!isfinite(advance) || advance < 0.0f ||
             !isfinite(font_kerning(at, codes[i], next, accepted_heights[i % 3])) ||
             (unsigned)own > 1u || font_fallback_atlas(list, 2, codes[i]) != (own ? 1u : 2u))
             abort();
@@ -321,7 +328,8 @@ static void check_options(font_atlas *at)
 
 static void exercise(font_atlas *at)
 {
-    std::vector<unsigned int> codes = chosen_codes(&at->priv.stb, input_data, input_size);
+    std::vector<unsigned int> codes =
+        every_code ? requested_codes() : chosen_codes(&at->priv.stb, input_data, input_size);
     check_options(at);
     request_codes(at, codes);
     request_hits(at, codes);
@@ -338,6 +346,8 @@ static void no_work(void *, unsigned int) {}
 // keep that mask; the fuzzing thread unblocks it again.
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
+    const char *every = getenv("FUZZ_EVERY_CODE");
+    every_code = every && strcmp(every, "1") == 0;
     sigset_t alarm, previous;
     sigemptyset(&alarm);
     sigaddset(&alarm, SIGALRM);
