@@ -5,7 +5,8 @@
 // one, so half are generated on the request path and the other half must be
 // hits that return the warm-up's records unchanged (unless the cache has
 // given a slot to another glyph since). Offsets, advances, glyph presence,
-// fallback and kerning of each follow; then the codes in the cache are asked
+// fallback and kerning of each follow, glyph presence and advances of every
+// requested code (requested_codes.h) too; then the codes in the cache are asked
 // for again and again, past the cache's clearing of its marks, and must
 // return their records unchanged. Then come the changed tiles, the metrics,
 // the shader parameters, and layouts, measures and CPU drawings of the
@@ -120,6 +121,20 @@ static void request_codes(font_atlas *at, const std::vector<unsigned int> &codes
         if (!isfinite(advance) || advance < 0.0f ||
             !isfinite(font_kerning(at, codes[i], next, accepted_heights[i % 3])) ||
             (unsigned)own > 1u || font_fallback_atlas(list, 2, codes[i]) != (own ? 1u : 2u))
+            abort();
+    }
+}
+
+// Glyph presence and advances ask no field: they take every requested
+// code, so that the glyph checks and the reader's metrics meet every glyph
+// the printable codes reach, chosen or not.
+static void query_every_code(const font_atlas *at)
+{
+    static const std::vector<unsigned int> codes = requested_codes();
+    for (unsigned int c : codes) {
+        int own = font_has_glyph(at, c);
+        float advance = font_glyph_advance(at, c);
+        if ((unsigned)own > 1u || !isfinite(advance) || advance < 0.0f)
             abort();
     }
 }
@@ -332,6 +347,7 @@ static void exercise(font_atlas *at)
         every_code ? requested_codes() : chosen_codes(&at->priv.stb, input_data, input_size);
     check_options(at);
     request_codes(at, codes);
+    query_every_code(at);
     request_hits(at, codes);
     take_changed_tiles(at);
     check_metrics(at);
