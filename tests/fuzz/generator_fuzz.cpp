@@ -32,9 +32,9 @@
 
 #include <vector>
 
+#include "chosen_codes.h"
 #include "font.h"
 #include "font_private.h"
-#include "chosen_codes.h"
 #include "loaded_font.h"
 #include "requested_codes.h"
 #include "worker_pool.h"
