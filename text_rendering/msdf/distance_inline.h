@@ -62,41 +62,65 @@ static inline msdf_signedDistance msdf_linearDistInline(const msdf_EdgeSegment *
 
 // --- Quadratic ----------------------------------------------------------------
 
-// P(t) = p[0] + 2t ab + t^2 br; interior candidates at the roots of
-// (P(t) - origin) . P'(t) = 0, signed by the chord.
-static inline msdf_signedDistance msdf_quadraticDistInline(const msdf_EdgeSegment *e,
-                                                           const float *origin, double *param)
+// What a quadratic's distance function computes the same way from every
+// origin: P(t) = p[0] + 2t ab + t^2 br, the leading coefficients of the
+// cubic in t, the vectors and squared lengths its candidates divide by,
+// and the unit end tangents.
+typedef struct msdf_Quadratic {
+    msdf_Vec2 ab, br;
+    msdf_Vec2 u;      // p[2] - p[1]
+    msdf_Vec2 chord;  // p[2] - p[0]
+    double a, b;      // the t^3 and t^2 coefficients
+    float ab_ab, twice_ab_ab, u_u;
+    msdf_Vec2 ab_unit, u_unit;
+} msdf_Quadratic;
+
+static inline void msdf_quadraticPrepare(msdf_Quadratic *k, const msdf_EdgeSegment *e)
 {
     const float *p0 = e->p[0], *p1 = e->p[1], *p2 = e->p[2];
-    msdf_Vec2 qa, ab, br;
-    msdf_v2Sub(qa, p0, origin);
-    msdf_v2Sub(ab, p1, p0);
-    br[0] = ((p0[0] + p2[0]) - p1[0]) - p1[0];
-    br[1] = ((p0[1] + p2[1]) - p1[1]) - p1[1];
+    msdf_v2Sub(k->ab, p1, p0);
+    k->br[0] = ((p0[0] + p2[0]) - p1[0]) - p1[0];
+    k->br[1] = ((p0[1] + p2[1]) - p1[1]) - p1[1];
+    k->a = (double)msdf_v2MulInner(k->br, k->br);
+    k->b = (double)(3.0f * msdf_v2MulInner(k->ab, k->br));
+    k->ab_ab = msdf_v2MulInner(k->ab, k->ab);
+    k->twice_ab_ab = 2.0f * k->ab_ab;
+    msdf_v2Sub(k->u, p2, p1);
+    k->u_u = msdf_v2MulInner(k->u, k->u);
+    msdf_v2Sub(k->chord, p2, p0);
+    msdf_v2Norm(k->ab_unit, k->ab);
+    msdf_v2Norm(k->u_unit, k->u);
+}
 
-    double a = (double)msdf_v2MulInner(br, br);
-    double b = (double)(3.0f * msdf_v2MulInner(ab, br));
-    double c = (double)(2.0f * msdf_v2MulInner(ab, ab) + msdf_v2MulInner(qa, br));
+// Interior candidates at the roots of (P(t) - origin) . P'(t) = 0, signed
+// by the chord; k holds what does not depend on the origin.
+static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadratic *k,
+                                                             const msdf_EdgeSegment *e,
+                                                             const float *origin, double *param)
+{
+    const float *p0 = e->p[0], *p1 = e->p[1], *p2 = e->p[2];
+    const float *ab = k->ab, *br = k->br, *u = k->u;
+    msdf_Vec2 qa;
+    msdf_v2Sub(qa, p0, origin);
+
+    double c = (double)(k->twice_ab_ab + msdf_v2MulInner(qa, br));
     double d = (double)msdf_v2MulInner(qa, ab);
     double t[3];
-    int solutions = msdf_solveCubic(t, a, b, c, d);
+    int solutions = msdf_solveCubic(t, k->a, k->b, c, d);
 
     double min_distance = msdf_signedLength(qa, msdf_cross(ab, qa));
-    *param = (double)(-msdf_v2MulInner(qa, ab) / msdf_v2MulInner(ab, ab));
+    *param = (double)(-msdf_v2MulInner(qa, ab) / k->ab_ab);
 
-    msdf_Vec2 u, w;
-    msdf_v2Sub(u, p2, p1);
+    msdf_Vec2 w;
     msdf_v2Sub(w, p2, origin);
     double distance = msdf_signedLength(w, msdf_cross(u, w));
     if (fabs(distance) < fabs(min_distance)) {
         msdf_Vec2 p1_origin;
         min_distance = distance;
         msdf_v2Sub(p1_origin, origin, p1);
-        *param = (double)(msdf_v2MulInner(p1_origin, u) / msdf_v2MulInner(u, u));
+        *param = (double)(msdf_v2MulInner(p1_origin, u) / k->u_u);
     }
 
-    msdf_Vec2 chord;
-    msdf_v2Sub(chord, p2, p0);
     for (int i = 0; i < solutions; i++) {
         if (!(0 < t[i] && t[i] < 1))
             continue;
@@ -105,7 +129,7 @@ static inline msdf_signedDistance msdf_quadraticDistInline(const msdf_EdgeSegmen
         q[0] = (float)(((double)p0[0] + (double)ab[0] * 2 * t[i]) + (double)br[0] * tt);
         q[1] = (float)(((double)p0[1] + (double)ab[1] * 2 * t[i]) + (double)br[1] * tt);
         msdf_v2Sub(q, q, origin);
-        distance = msdf_signedLength(q, msdf_cross(chord, q));
+        distance = msdf_signedLength(q, msdf_cross(k->chord, q));
         if (fabs(distance) <= fabs(min_distance)) {
             min_distance = distance;
             *param = t[i];
@@ -115,13 +139,20 @@ static inline msdf_signedDistance msdf_quadraticDistInline(const msdf_EdgeSegmen
     if (0 <= *param && *param <= 1)
         return msdf_distanceOf(min_distance, 0);
 
-    msdf_Vec2 s, v;
-    msdf_v2Norm(ab, ab);
+    msdf_Vec2 v;
     msdf_v2Norm(qa, qa);
-    msdf_v2Norm(s, u);
     msdf_v2Norm(v, w);
-    float cosine = *param < 0.5 ? msdf_v2MulInner(ab, qa) : msdf_v2MulInner(s, v);
+    float cosine =
+        *param < 0.5 ? msdf_v2MulInner(k->ab_unit, qa) : msdf_v2MulInner(k->u_unit, v);
     return msdf_distanceOf(min_distance, (double)fabsf(cosine));
+}
+
+static inline msdf_signedDistance msdf_quadraticDistInline(const msdf_EdgeSegment *e,
+                                                           const float *origin, double *param)
+{
+    msdf_Quadratic k;
+    msdf_quadraticPrepare(&k, e);
+    return msdf_quadraticDistPrepared(&k, e, origin, param);
 }
 
 // --- Cubic --------------------------------------------------------------------

@@ -18,7 +18,7 @@
 // Upper bounds of m at one texel: the exact magnitude of an edge already
 // measured there.
 //
-// Per glyph, a table holds each edge's box and pieces, and for cubics what
+// Per glyph, a table holds each edge's box and pieces, and for curves what
 // the distance function computes alike from every origin. Per block of
 // texels, each contour lists the edges that can be nearest somewhere in the
 // block; per tile within the block, those of the block's that can be nearest
@@ -27,9 +27,8 @@
 // candidates four at a time, and those it leaves in take their turn in
 // contour order. Everything the texel's combination uses is computed for
 // every contour, by the reference's steps. The tables live on the stack
-// (about 57 KiB): a glyph with more edges or contours than they hold is
-// evaluated by the reference, and a cubic beyond the table's cubic slots
-// computes its constants at each measurement.
+// (about 76 KiB): a glyph with more edges or contours than they hold takes
+// a block of the allocator context for them.
 //
 // Sections: the glyph's table; regions and their lists; one contour at one
 // sample point; combination at one sample point; texel pass.
@@ -70,13 +69,15 @@ static const int channel_bits[channel_count] = {msdf_edgeColor_red, msdf_edgeCol
                                                 msdf_edgeColor_blue};
 
 // One edge with a channel: its box (unbounded for a type without distance),
-// colour bits, pieces, and its slot in the cubic table or no_candidate.
+// colour bits, pieces, its slot in the cubic table or no_candidate, and a
+// quadratic's constants.
 typedef struct msdf_EdgeInfo {
     const msdf_EdgeSegment *edge;
     msdf_Box box;
     int channels;
     int cubic;
     msdf_Pieces pieces;
+    msdf_Quadratic quadratic;
 } msdf_EdgeInfo;
 
 // The glyph's edges with a channel, contour after contour, in contour
@@ -247,6 +248,8 @@ static void make_table(msdf_Glyph *glyph, const msdf_Contour *contours, size_t c
             info->channels = channels;
             info->pieces = msdf_cutIntoPieces(e);
             info->cubic = no_candidate;
+            if (e->type == STBTT_vcurve)
+                msdf_quadraticPrepare(&info->quadratic, e);
             if (e->type == STBTT_vcubic && cubics < glyph->cubic_slots) {
                 info->cubic = cubics;
                 msdf_cubicPrepare(&glyph->cubic[cubics++], e);
@@ -397,6 +400,8 @@ __attribute__((noinline)) static msdf_signedDistance curve_distance(const msdf_G
 {
     if (info->cubic != no_candidate)
         return msdf_cubicDistPrepared(&glyph->cubic[info->cubic], info->edge, p, param);
+    if (info->edge->type == STBTT_vcurve)
+        return msdf_quadraticDistPrepared(&info->quadratic, info->edge, p, param);
     return msdf_edgeDistInline(info->edge, p, param, msdf_noEdge.min_distance);
 }
 
