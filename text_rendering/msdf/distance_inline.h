@@ -408,36 +408,48 @@ static inline msdf_signedDistance msdf_edgeDistInline(const msdf_EdgeSegment *e,
     }
 }
 
-static inline void msdf_distToPseudoInline(msdf_signedDistance *distance, const float *origin,
-                                           double param, const msdf_EdgeSegment *e)
+// The end of an edge a pseudo-distance is measured from: its point and
+// unit tangent there, the same from every origin.
+typedef struct msdf_EdgeEnd {
+    msdf_Vec2 point, unit;
+} msdf_EdgeEnd;
+
+// Written by the dispatchers for every type an edge can be taken with.
+static inline void msdf_edgeEnd(msdf_EdgeEnd *end, const msdf_EdgeSegment *e, double at)
 {
-    // Written by the dispatchers for every type an edge can be taken with.
-    msdf_Vec2 dir = {0.0f, 0.0f}, end = {0.0f, 0.0f}, eq;
-    double pseudo_dist;
-    if (param < 0) {
-        msdf_directionAt(dir, e, 0);
-        msdf_v2Norm(dir, dir);
-        msdf_pointAt(end, e, 0);
-        msdf_v2Sub(eq, origin, end);
-        double ts = (double)msdf_v2MulInner(eq, dir);
-        if (!(ts < 0))
-            return;
-    } else if (param > 1) {
-        msdf_directionAt(dir, e, 1);
-        msdf_v2Norm(dir, dir);
-        msdf_pointAt(end, e, 1);
-        msdf_v2Sub(eq, origin, end);
-        double ts = (double)msdf_v2MulInner(eq, dir);
-        if (!(ts > 0))
-            return;
-    } else {
+    msdf_Vec2 dir = {0.0f, 0.0f};
+    end->point[0] = end->point[1] = 0.0f;
+    msdf_directionAt(dir, e, at);
+    msdf_v2Norm(end->unit, dir);
+    msdf_pointAt(end->point, e, at);
+}
+
+// The distance to the tangent line at the end, when the origin lies beyond
+// it (before the start, or after the end) and that is no farther.
+static inline void msdf_pseudoFromEnd(msdf_signedDistance *distance, const float *origin,
+                                      const msdf_EdgeEnd *end, int before_start)
+{
+    msdf_Vec2 eq;
+    msdf_v2Sub(eq, origin, end->point);
+    double ts = (double)msdf_v2MulInner(eq, end->unit);
+    if (before_start ? !(ts < 0) : !(ts > 0))
         return;
-    }
-    pseudo_dist = msdf_cross(eq, dir);
+    double pseudo_dist = msdf_cross(eq, end->unit);
     if (fabs(pseudo_dist) <= fabs(distance->dist)) {
         distance->dist = pseudo_dist;
         distance->d = 0;
     }
+}
+
+static inline void msdf_distToPseudoInline(msdf_signedDistance *distance, const float *origin,
+                                           double param, const msdf_EdgeSegment *e)
+{
+    if (!(param < 0 || param > 1))
+        return;
+    int before_start = param < 0;
+    msdf_EdgeEnd end;
+    msdf_edgeEnd(&end, e, before_start ? 0 : 1);
+    msdf_pseudoFromEnd(distance, origin, &end, before_start);
 }
 
 static inline int msdf_signedCompareInline(msdf_signedDistance a, msdf_signedDistance b)

@@ -27,7 +27,7 @@
 // candidates four at a time, and those it leaves in take their turn in
 // contour order. Everything the texel's combination uses is computed for
 // every contour, by the reference's steps. The tables live on the stack
-// (about 76 KiB): a glyph with more edges or contours than they hold takes
+// (about 84 KiB): a glyph with more edges or contours than they hold takes
 // a block of the allocator context for them.
 //
 // Sections: the glyph's table; regions and their lists; one contour at one
@@ -69,8 +69,8 @@ static const int channel_bits[channel_count] = {msdf_edgeColor_red, msdf_edgeCol
                                                 msdf_edgeColor_blue};
 
 // One edge with a channel: its box (unbounded for a type without distance),
-// colour bits, pieces, its slot in the cubic table or no_candidate, and a
-// quadratic's constants.
+// colour bits, pieces, its slot in the cubic table or no_candidate, a
+// quadratic's constants and its ends.
 typedef struct msdf_EdgeInfo {
     const msdf_EdgeSegment *edge;
     msdf_Box box;
@@ -78,6 +78,7 @@ typedef struct msdf_EdgeInfo {
     int cubic;
     msdf_Pieces pieces;
     msdf_Quadratic quadratic;
+    msdf_EdgeEnd ends[2];  // where pseudo-distances before the start and after the end measure from
 } msdf_EdgeInfo;
 
 // The glyph's edges with a channel, contour after contour, in contour
@@ -250,6 +251,8 @@ static void make_table(msdf_Glyph *glyph, const msdf_Contour *contours, size_t c
             info->cubic = no_candidate;
             if (e->type == STBTT_vcurve)
                 msdf_quadraticPrepare(&info->quadratic, e);
+            msdf_edgeEnd(&info->ends[0], e, 0);
+            msdf_edgeEnd(&info->ends[1], e, 1);
             if (e->type == STBTT_vcubic && cubics < glyph->cubic_slots) {
                 info->cubic = cubics;
                 msdf_cubicPrepare(&glyph->cubic[cubics++], e);
@@ -489,11 +492,12 @@ static void measure_seeds(const msdf_Glyph *glyph, const uint16_t *listed,
 // is within limit, its colour's: measured (or its seed's value taken)
 // unless its pieces rule it out, then offered to its channels as the
 // reference offers an edge. A channel that takes it seeds from it next and
-// narrows its limit.
+// narrows its limit; taken[ch] is the edge's table entry.
 static void offer_candidate(const msdf_Glyph *glyph, const msdf_Lists *tile, int i, int k,
                             double limit, msdf_ContourList *cl, const msdf_Seeds *seeds,
                             msdf_Limits *limits, const float *p,
-                            msdf_EdgePoint *record[channel_count])
+                            msdf_EdgePoint *record[channel_count],
+                            const msdf_EdgeInfo *taken[channel_count])
 {
     const msdf_EdgeInfo *info = &glyph->info[tile->info[i]];
     msdf_signedDistance candidate;
@@ -515,6 +519,7 @@ static void offer_candidate(const msdf_Glyph *glyph, const msdf_Lists *tile, int
             r->min_distance = candidate;
             r->near_edge = info->edge;
             r->near_param = param;
+            taken[ch] = info;
             cl->seed[ch] = k;
             double taken = msdf_cullingLimit(fabs(candidate.dist), glyph->slack);
             if (taken < limits->channel[ch]) {
@@ -585,7 +590,8 @@ static uint64_t near_mask(const msdf_Lists *l, int first, int n, const float *p,
 // a mask of those within their colour's limit; only those then take their
 // turn, in contour order, against the limits as they narrow.
 static void nearest_edges(const msdf_Glyph *glyph, const msdf_Lists *tile, msdf_ContourList *cl,
-                          const float *p, msdf_EdgePoint *record[channel_count])
+                          const float *p, msdf_EdgePoint *record[channel_count],
+                          const msdf_EdgeInfo *taken[channel_count])
 {
     msdf_Seeds seeds;
     msdf_Limits limits;
@@ -604,7 +610,8 @@ static void nearest_edges(const msdf_Glyph *glyph, const msdf_Lists *tile, msdf_
             double limit = limits.colour[tile->channels[i]];
             if ((double)lower[k] > limit)
                 continue;
-            offer_candidate(glyph, tile, i, first + k, limit, cl, &seeds, &limits, p, record);
+            offer_candidate(glyph, tile, i, first + k, limit, cl, &seeds, &limits, p, record,
+                            taken);
         }
     }
 }
@@ -620,7 +627,9 @@ static void merge_nearer(msdf_EdgePoint *shape, const msdf_EdgePoint *contour, i
 
 // Records of one evaluation of the same edge hold the same values, so
 // their pseudo-distances are equal: one is computed, the others copied.
+// The end measured from comes from the table (info, the record's edge).
 __attribute__((noinline)) static void to_pseudo_beyond(msdf_EdgePoint *channel,
+                                                      const msdf_EdgeInfo *info,
                                                       const msdf_EdgePoint *done_a,
                                                       const msdf_EdgePoint *done_b,
                                                       const float *p)
@@ -633,17 +642,20 @@ __attribute__((noinline)) static void to_pseudo_beyond(msdf_EdgePoint *channel,
         channel->min_distance = done_b->min_distance;
         return;
     }
-    msdf_distToPseudoInline(&channel->min_distance, p, channel->near_param, channel->near_edge);
+    int before_start = channel->near_param < 0;
+    msdf_pseudoFromEnd(&channel->min_distance, p, &info->ends[before_start ? 0 : 1],
+                       before_start);
 }
 
 // Within 0 to 1 (or NaN) the pseudo-distance changes nothing: that test,
 // which most records stop at, stays inline.
-static inline void to_pseudo(msdf_EdgePoint *channel, const msdf_EdgePoint *done_a,
-                             const msdf_EdgePoint *done_b, const float *p)
+static inline void to_pseudo(msdf_EdgePoint *channel, const msdf_EdgeInfo *info,
+                             const msdf_EdgePoint *done_a, const msdf_EdgePoint *done_b,
+                             const float *p)
 {
     double t = channel->near_param;
     if (channel->near_edge && (t < 0 || t > 1))
-        to_pseudo_beyond(channel, done_a, done_b, p);
+        to_pseudo_beyond(channel, info, done_a, done_b, p);
 }
 
 // The reference's combination of the contours, step for step. A shape-wide
@@ -665,7 +677,8 @@ static msdf_MultiDistance sample_distance(const msdf_Glyph *glyph, msdf_Lists *t
     for (size_t j = 0; j < contour_count; j++) {
         msdf_EdgePoint r = msdf_noEdge, g = msdf_noEdge, b = msdf_noEdge;
         msdf_EdgePoint *record[channel_count] = {&r, &g, &b};
-        nearest_edges(glyph, tile, &tile->contours[j], p, record);
+        const msdf_EdgeInfo *taken[channel_count] = {NULL, NULL, NULL};
+        nearest_edges(glyph, tile, &tile->contours[j], p, record, taken);
         int took_r, took_g, took_b;
         merge_nearer(&sr, &r, &took_r);
         merge_nearer(&sg, &g, &took_g);
@@ -677,9 +690,9 @@ static msdf_MultiDistance sample_distance(const msdf_Glyph *glyph, msdf_Lists *t
             winding = -windings[j];
         }
 
-        to_pseudo(&r, NULL, NULL, p);
-        to_pseudo(&g, &r, NULL, p);
-        to_pseudo(&b, &r, &g, p);
+        to_pseudo(&r, taken[0], NULL, NULL, p);
+        to_pseudo(&g, taken[1], &r, NULL, p);
+        to_pseudo(&b, taken[2], &r, &g, p);
         if (took_r)
             sr_pseudo = r.min_distance;
         if (took_g)
