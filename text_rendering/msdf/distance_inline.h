@@ -36,28 +36,49 @@ static inline msdf_signedDistance msdf_distanceOf(double dist, double d)
 
 // --- Line --------------------------------------------------------------------
 
-static inline msdf_signedDistance msdf_linearDistInline(const msdf_EdgeSegment *e,
-                                                        const float *origin, double *param)
+// What a line's distance function computes the same way from every
+// origin: its direction, squared length, unit normal and unit direction.
+typedef struct msdf_Line {
+    msdf_Vec2 ab;
+    float ab_ab;
+    msdf_Vec2 ortho, unit;
+} msdf_Line;
+
+static inline void msdf_linePrepare(msdf_Line *k, const msdf_EdgeSegment *e)
 {
-    msdf_Vec2 aq, ab, eq;
+    msdf_v2Sub(k->ab, e->p[1], e->p[0]);
+    k->ab_ab = msdf_v2MulInner(k->ab, k->ab);
+    msdf_v2Ortho(k->ortho, k->ab, 0, 0);
+    msdf_v2Norm(k->unit, k->ab);
+}
+
+static inline msdf_signedDistance msdf_linearDistPrepared(const msdf_Line *k,
+                                                          const msdf_EdgeSegment *e,
+                                                          const float *origin, double *param)
+{
+    msdf_Vec2 aq, eq;
     msdf_v2Sub(aq, origin, e->p[0]);
-    msdf_v2Sub(ab, e->p[1], e->p[0]);
-    *param = (double)(msdf_v2MulInner(aq, ab) / msdf_v2MulInner(ab, ab));
+    *param = (double)(msdf_v2MulInner(aq, k->ab) / k->ab_ab);
 
     msdf_v2Sub(eq, e->p[*param > 0.5 ? 1 : 0], origin);
     double endpoint_distance = (double)msdf_v2Leng(eq);
     if (0 < *param && *param < 1) {
-        msdf_Vec2 ab_ortho;
-        msdf_v2Ortho(ab_ortho, ab, 0, 0);
-        double ortho_dist = (double)msdf_v2MulInner(ab_ortho, aq);
+        double ortho_dist = (double)msdf_v2MulInner(k->ortho, aq);
         if (fabs(ortho_dist) < endpoint_distance)
             return msdf_distanceOf(ortho_dist, 0);
     }
 
-    msdf_v2Norm(ab, ab);
     msdf_v2Norm(eq, eq);
-    double dist = msdf_nonZeroSign(msdf_cross(aq, ab)) * endpoint_distance;
-    return msdf_distanceOf(dist, (double)fabsf(msdf_v2MulInner(ab, eq)));
+    double dist = msdf_nonZeroSign(msdf_cross(aq, k->unit)) * endpoint_distance;
+    return msdf_distanceOf(dist, (double)fabsf(msdf_v2MulInner(k->unit, eq)));
+}
+
+static inline msdf_signedDistance msdf_linearDistInline(const msdf_EdgeSegment *e,
+                                                        const float *origin, double *param)
+{
+    msdf_Line k;
+    msdf_linePrepare(&k, e);
+    return msdf_linearDistPrepared(&k, e, origin, param);
 }
 
 // --- Quadratic ----------------------------------------------------------------

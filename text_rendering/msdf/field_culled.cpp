@@ -70,14 +70,17 @@ static const int channel_bits[channel_count] = {msdf_edgeColor_red, msdf_edgeCol
 
 // One edge with a channel: its box (unbounded for a type without distance),
 // colour bits, pieces, its slot in the cubic table or no_candidate, a
-// quadratic's constants and its ends.
+// line's or quadratic's constants and its ends.
 typedef struct msdf_EdgeInfo {
     const msdf_EdgeSegment *edge;
     msdf_Box box;
     int channels;
     int cubic;
     msdf_Pieces pieces;
-    msdf_Quadratic quadratic;
+    union {
+        msdf_Line line;
+        msdf_Quadratic quadratic;
+    } constants;
     msdf_EdgeEnd ends[2];  // where pseudo-distances before the start and after the end measure from
 } msdf_EdgeInfo;
 
@@ -249,8 +252,10 @@ static void make_table(msdf_Glyph *glyph, const msdf_Contour *contours, size_t c
             info->channels = channels;
             info->pieces = msdf_cutIntoPieces(e);
             info->cubic = no_candidate;
+            if (e->type == STBTT_vline)
+                msdf_linePrepare(&info->constants.line, e);
             if (e->type == STBTT_vcurve)
-                msdf_quadraticPrepare(&info->quadratic, e);
+                msdf_quadraticPrepare(&info->constants.quadratic, e);
             msdf_edgeEnd(&info->ends[0], e, 0);
             msdf_edgeEnd(&info->ends[1], e, 1);
             if (e->type == STBTT_vcubic && cubics < glyph->cubic_slots) {
@@ -404,7 +409,7 @@ __attribute__((noinline)) static msdf_signedDistance curve_distance(const msdf_G
     if (info->cubic != no_candidate)
         return msdf_cubicDistPrepared(&glyph->cubic[info->cubic], info->edge, p, param);
     if (info->edge->type == STBTT_vcurve)
-        return msdf_quadraticDistPrepared(&info->quadratic, info->edge, p, param);
+        return msdf_quadraticDistPrepared(&info->constants.quadratic, info->edge, p, param);
     return msdf_edgeDistInline(info->edge, p, param, msdf_noEdge.min_distance);
 }
 
@@ -417,7 +422,7 @@ static inline msdf_signedDistance exact_distance(const msdf_Glyph *glyph,
     *glyph->work += measure_work[info->edge->type & 7];
     *param = 0.0;
     if (info->edge->type == STBTT_vline)
-        return msdf_linearDistInline(info->edge, p, param);
+        return msdf_linearDistPrepared(&info->constants.line, info->edge, p, param);
     return curve_distance(glyph, info, p, param);
 }
 
