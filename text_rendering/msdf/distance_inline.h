@@ -4,10 +4,14 @@
 //
 // Each computes the same operations on the same values in the same order as
 // its counterpart in distance.cpp, so it returns the same bits; tests
-// compare the two. The differences of form are the cubic's: its five Newton
-// searches run side by side, one step of each in turn, their points are
-// then taken in the order distance.cpp meets them, and the tangent that
-// signs a point's distance is computed for the point taken alone.
+// compare the two. What does not depend on the origin (a line's or a
+// quadratic's constants, an edge's ends) is computed in a prepare step that
+// the culled evaluation runs once per glyph and distance.cpp at each call.
+// The differences of form are the cubic's: its five Newton searches run
+// side by side, one step of each in turn, each keeps only its first
+// shortest point, those are then taken in the order distance.cpp meets
+// them, and the tangent that signs a point's distance is computed for the
+// point taken alone.
 //
 // Sections: line; quadratic; cubic (its constants, its side-by-side
 // searches, its distance); dispatch, pseudo-distance and ordering.
@@ -231,37 +235,41 @@ static inline void msdf_cubicPrepare(msdf_Cubic *k, const msdf_EdgeSegment *e)
     }
 }
 
-// The points the cubic's Newton searches measure: per start, in the order
-// measured, the parameter, the vector from the origin to the point and its
-// float length.
+// What the distance function takes from each of the cubic's Newton
+// searches: the first of its points, in the order measured, whose float
+// length is the smallest (+infinity while none is): its parameter, its
+// vector from the origin and that length. The function scans every point
+// of every search in turn for a strictly shorter one, which finds the
+// first shortest point of the first search holding one; so it needs no
+// other point.
 typedef struct msdf_CubicSearches {
-    double t[msdf_searchStarts + 1][msdf_searchStarts + 1];
-    msdf_Vec2 q[msdf_searchStarts + 1][msdf_searchStarts + 1];
-    float length[msdf_searchStarts + 1][msdf_searchStarts + 1];
-    int count[msdf_searchStarts + 1];
+    double t[msdf_searchStarts + 1];
+    msdf_Vec2 q[msdf_searchStarts + 1];
+    float length[msdf_searchStarts + 1];
 } msdf_CubicSearches;
 
-// One search's point at ti: its vector from the origin, length and
-// parameter go to step `step` of search i.
-static inline float *msdf_cubicRecord(msdf_CubicSearches *s, int i, int step, double ti,
-                                      const float *point, const float *origin)
+// Search i's point at ti, q its vector from the origin: kept when it is
+// shorter than every earlier point of the search.
+static inline void msdf_cubicRecord(msdf_CubicSearches *s, int i, double ti, const float *q)
 {
-    float *qpt = s->q[i][step];
-    qpt[0] = point[0] - origin[0];
-    qpt[1] = point[1] - origin[1];
-    s->length[i][step] = msdf_v2Leng(qpt);
-    s->t[i][step] = ti;
-    s->count[i] = step + 1;
-    return qpt;
+    float length = msdf_v2Leng(q);
+    if (length < s->length[i]) {
+        s->length[i] = length;
+        s->t[i] = ti;
+        s->q[i][0] = q[0];
+        s->q[i][1] = q[1];
+    }
 }
 
 // As msdf_cubicRecord, then the Newton step from ti.
-static inline double msdf_cubicStep(msdf_CubicSearches *s, int i, int step, double ti,
-                                    const float *point, const float *d1, const float *d2,
-                                    float d1d1, const float *origin)
+static inline double msdf_cubicStep(msdf_CubicSearches *s, int i, double ti, const float *point,
+                                    const float *d1, const float *d2, float d1d1,
+                                    const float *origin)
 {
-    const float *qpt = msdf_cubicRecord(s, i, step, ti, point, origin);
-    float step_size = msdf_v2MulInner(qpt, d1) / (d1d1 + msdf_v2MulInner(qpt, d2));
+    msdf_Vec2 q;
+    msdf_v2Sub(q, point, origin);
+    msdf_cubicRecord(s, i, ti, q);
+    float step_size = msdf_v2MulInner(q, d1) / (d1d1 + msdf_v2MulInner(q, d2));
     return ti - (double)step_size;
 }
 
@@ -318,7 +326,8 @@ static inline void msdf_cubicSearch(msdf_CubicSearches *s, const msdf_Cubic *k,
     int active[msdf_searchStarts + 1];
     for (int i = 0; i <= msdf_searchStarts; i++) {
         double ti = (double)i / msdf_searchStarts;
-        ti = msdf_cubicStep(s, i, 0, ti, k->start[i], k->start_d1[i], k->start_d2[i],
+        s->length[i] = INFINITY;
+        ti = msdf_cubicStep(s, i, ti, k->start[i], k->start_d1[i], k->start_d2[i],
                             k->start_d1d1[i], origin);
         t[i] = ti;
         active[i] = !(ti < 0 || ti > 1);
@@ -331,7 +340,9 @@ static inline void msdf_cubicSearch(msdf_CubicSearches *s, const msdf_Cubic *k,
             msdf_Vec2 point;
             msdf_cubicPointPaired(point, control, ti);
             if (step == msdf_searchStarts) {
-                msdf_cubicRecord(s, i, step, ti, point, origin);
+                msdf_Vec2 q;
+                msdf_v2Sub(q, point, origin);
+                msdf_cubicRecord(s, i, ti, q);
                 continue;
             }
             const msdf_Pair tv = {ti, ti};
@@ -339,7 +350,7 @@ static inline void msdf_cubicSearch(msdf_CubicSearches *s, const msdf_Cubic *k,
                 __builtin_convertvector((as3 * tv * tv + br6 * tv) + ab3, msdf_FloatPair);
             msdf_FloatPair d2v = __builtin_convertvector(as6 * tv + br6, msdf_FloatPair);
             msdf_Vec2 d1 = {d1v[0], d1v[1]}, d2 = {d2v[0], d2v[1]};
-            ti = msdf_cubicStep(s, i, step, ti, point, d1, d2, msdf_v2MulInner(d1, d1), origin);
+            ti = msdf_cubicStep(s, i, ti, point, d1, d2, msdf_v2MulInner(d1, d1), origin);
             t[i] = ti;
             if (ti < 0 || ti > 1)
                 active[i] = 0;
@@ -379,12 +390,11 @@ static inline msdf_signedDistance msdf_cubicDistPrepared(const msdf_Cubic *k,
     msdf_cubicSearch(&s, k, e, origin);
     const float *taken = NULL;
     for (int i = 0; i <= msdf_searchStarts; i++)
-        for (int step = 0; step < s.count[i]; step++)
-            if ((double)s.length[i][step] < fabs(min_distance)) {
-                min_distance = (double)s.length[i][step];
-                *param = s.t[i][step];
-                taken = s.q[i][step];
-            }
+        if ((double)s.length[i] < fabs(min_distance)) {
+            min_distance = (double)s.length[i];
+            *param = s.t[i];
+            taken = s.q[i];
+        }
     if (taken) {
         msdf_Vec2 dir;
         msdf_cubicDirectionAt(dir, e, *param);

@@ -526,9 +526,9 @@ static void offer_candidate(const msdf_Glyph *glyph, const msdf_Lists *tile, int
             r->near_param = param;
             taken[ch] = info;
             cl->seed[ch] = k;
-            double taken = msdf_cullingLimit(fabs(candidate.dist), glyph->slack);
-            if (taken < limits->channel[ch]) {
-                limits->channel[ch] = taken;
+            double narrowed = msdf_cullingLimit(fabs(candidate.dist), glyph->slack);
+            if (narrowed < limits->channel[ch]) {
+                limits->channel[ch] = narrowed;
                 tightened = 1;
             }
         }
