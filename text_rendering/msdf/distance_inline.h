@@ -19,6 +19,9 @@
 #define MSDF_DISTANCE_INLINE_H
 
 #include <math.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "curve.h"
 
@@ -285,11 +288,17 @@ static inline msdf_Pair msdf_pairOf(const float *v)
     return r;
 }
 
-// msdf_v2Mix, its result rounded to float in each lane and widened back.
+// msdf_v2Mix, its result rounded to float in each lane and widened back
+// (the SSE2 pair of conversions does without the generic form's clearing
+// of the unused lanes).
 static inline msdf_Pair msdf_pairMix(msdf_Pair a, msdf_Pair b, msdf_Pair w, msdf_Pair w1)
 {
     msdf_Pair mixed = w1 * a + b * w;
+#ifdef __SSE2__
+    return _mm_cvtps_pd(_mm_cvtpd_ps(mixed));
+#else
     return __builtin_convertvector(__builtin_convertvector(mixed, msdf_FloatPair), msdf_Pair);
+#endif
 }
 
 // msdf_cubicPointAt from the control points as pairs.
