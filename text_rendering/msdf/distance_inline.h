@@ -331,29 +331,26 @@ static inline void msdf_cubicSearch(msdf_CubicSearches *s, const msdf_Cubic *k,
                                   msdf_pairOf(e->p[2]), msdf_pairOf(e->p[3])};
     const msdf_Pair as3 = msdf_pairOf(k->as3), br6 = msdf_pairOf(k->br6);
     const msdf_Pair ab3 = msdf_pairOf(k->ab3), as6 = msdf_pairOf(k->as6);
+    // The searches still within 0 to 1, in any order: they do not meet.
     double t[msdf_searchStarts + 1];
-    int active[msdf_searchStarts + 1];
+    int live[msdf_searchStarts + 1];
+    int live_count = 0;
     for (int i = 0; i <= msdf_searchStarts; i++) {
         double ti = (double)i / msdf_searchStarts;
         s->length[i] = INFINITY;
         ti = msdf_cubicStep(s, i, ti, k->start[i], k->start_d1[i], k->start_d2[i],
                             k->start_d1d1[i], origin);
         t[i] = ti;
-        active[i] = !(ti < 0 || ti > 1);
+        if (!(ti < 0 || ti > 1))
+            live[live_count++] = i;
     }
-    for (int step = 1; step <= msdf_searchStarts; step++) {
-        for (int i = 0; i <= msdf_searchStarts; i++) {
-            if (!active[i])
-                continue;
+    for (int step = 1; step < msdf_searchStarts; step++) {
+        int still = 0;
+        for (int j = 0; j < live_count; j++) {
+            int i = live[j];
             double ti = t[i];
             msdf_Vec2 point;
             msdf_cubicPointPaired(point, control, ti);
-            if (step == msdf_searchStarts) {
-                msdf_Vec2 q;
-                msdf_v2Sub(q, point, origin);
-                msdf_cubicRecord(s, i, ti, q);
-                continue;
-            }
             const msdf_Pair tv = {ti, ti};
             msdf_FloatPair d1v =
                 __builtin_convertvector((as3 * tv * tv + br6 * tv) + ab3, msdf_FloatPair);
@@ -361,9 +358,18 @@ static inline void msdf_cubicSearch(msdf_CubicSearches *s, const msdf_Cubic *k,
             msdf_Vec2 d1 = {d1v[0], d1v[1]}, d2 = {d2v[0], d2v[1]};
             ti = msdf_cubicStep(s, i, ti, point, d1, d2, msdf_v2MulInner(d1, d1), origin);
             t[i] = ti;
-            if (ti < 0 || ti > 1)
-                active[i] = 0;
+            if (!(ti < 0 || ti > 1))
+                live[still++] = i;
         }
+        live_count = still;
+    }
+    // The last point of each search is measured, not stepped from.
+    for (int j = 0; j < live_count; j++) {
+        int i = live[j];
+        msdf_Vec2 point, q;
+        msdf_cubicPointPaired(point, control, t[i]);
+        msdf_v2Sub(q, point, origin);
+        msdf_cubicRecord(s, i, t[i], q);
     }
 }
 
