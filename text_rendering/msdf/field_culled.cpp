@@ -517,6 +517,7 @@ static void offer_candidate(const msdf_Glyph *glyph, const msdf_Lists *tile, int
         candidate = exact_distance(glyph, info, p, &param);
     }
     int tightened = 0;
+    double narrowed = msdf_cullingLimit(fabs(candidate.dist), glyph->slack);
     for (int ch = 0; ch < channel_count; ch++) {
         msdf_EdgePoint *r = record[ch];
         if ((info->channels & channel_bits[ch]) &&
@@ -526,7 +527,6 @@ static void offer_candidate(const msdf_Glyph *glyph, const msdf_Lists *tile, int
             r->near_param = param;
             taken[ch] = info;
             cl->seed[ch] = k;
-            double narrowed = msdf_cullingLimit(fabs(candidate.dist), glyph->slack);
             if (narrowed < limits->channel[ch]) {
                 limits->channel[ch] = narrowed;
                 tightened = 1;
