@@ -16,8 +16,11 @@ enum { points_per_side = 4, points_per_cell = points_per_side * points_per_side 
 // Pieces each edge is flattened into for the winding test.
 enum { pieces_per_edge = 16 };
 // A drawn side is wrong only this far (texels) from the outline: nearer,
-// the interpolated edge's own small offset is no false edge.
-static const double tolerance_texels = 0.2;
+// the interpolated edge's own small offset is no false edge. The pass runs
+// its rounds at each in turn: the wide one first repairs the deep false
+// edges, the narrow one then the shallow notches where strokes meet, which
+// the wide one cannot see.
+static const double tolerance_stages[] = {0.2, 0.08};
 // Repair rounds over the cells; each round only removes wrong points.
 static const int max_rounds = 4;
 // A corner: consecutive edges whose directions turn by more than ~15
@@ -156,6 +159,7 @@ struct junction_frame {
     signed char *truth;
     float *centre;  // per texel, signed distance to the outline in texels (+ inside)
     unsigned char *near_corner;  // per cell, 1 near a corner of the outline
+    double tolerance_texels;
 };
 
 static float *texel_at(const junction_frame *f, int x, int y)
@@ -255,11 +259,11 @@ static signed char point_truth(const junction_frame *f, int x, int y, int k)
         int dx = corner & 1, dy = corner >> 1;
         double d = f->centre[(size_t)(y + dy) * f->w + (x + dx)];
         double moved = hypot((double)ax - dx, (double)ay - dy);
-        if (fabs(d) - moved >= tolerance_texels)
+        if (fabs(d) - moved >= f->tolerance_texels)
             return d > 0 ? 1 : -1;
     }
     double d = signed_distance(f, (float)x + ax, (float)y + ay);
-    return fabs(d) < tolerance_texels ? 0 : d > 0 ? 1 : -1;
+    return fabs(d) < f->tolerance_texels ? 0 : d > 0 ? 1 : -1;
 }
 
 static signed char *cell_truth(junction_frame *f, int x, int y)
@@ -306,7 +310,8 @@ struct around_record {
 
 // Wrong points of the four cells around texel (x, y). With record, notes
 // them; with before, sets *worse when a point is wrong that was not, or a
-// point of a cell near a corner draws differently at all.
+// point of a cell near a convex corner changes side (even one too near the
+// outline to be judged: the corner keeps its drawn shape).
 static int around_wrong(junction_frame *f, int x, int y, around_record *record,
                         const around_record *before, bool *worse)
 {
@@ -328,36 +333,43 @@ static int around_wrong(junction_frame *f, int x, int y, around_record *record,
                     record->wrong[at] = wrong;
                     record->median[at] = median;
                 }
-                if (before && ((wrong && !before->wrong[at]) || (corner && median != before->median[at])))
+                if (before && ((wrong && !before->wrong[at]) || (corner && above != (before->median[at] > 0.5f))))
                     *worse = true;
             }
         }
     return total;
 }
 
-// Tries each channel of texel (x, y) that lies on the other side of 0.5
-// from the texel's median, set to that median; keeps the first that lowers
-// the wrong points around it without making any point wrong.
+// What a repair may set a channel of a texel to: the texel's median, or
+// the channel mirrored across the outline value (a channel measuring the
+// wrong edge often has the right distance with the wrong sign).
+enum { repair_choices = 2 };
+static float repair_value(const float *t, int c, int choice)
+{
+    return choice == 0 ? (float)msdf_median(t[0], t[1], t[2]) : 1.0f - t[c];
+}
+
+// Tries each channel of texel (x, y) set to each repair value; keeps the
+// first that lowers the wrong points around it without making any point
+// wrong.
 static bool repair_texel(junction_frame *f, int x, int y)
 {
     float *t = texel_at(f, x, y);
-    if (unanimous(t))
-        return false;
     around_record before;
     bool unused = false;
     int wrong_before = around_wrong(f, x, y, &before, NULL, &unused);
-    float m = (float)msdf_median(t[0], t[1], t[2]);
-    for (int c = 0; c < 3; c++) {
-        if ((t[c] > 0.5f) == (m > 0.5f))
-            continue;
-        float kept = t[c];
-        t[c] = m;
-        bool worse = false;
-        int wrong_after = around_wrong(f, x, y, NULL, &before, &worse);
-        if (!worse && wrong_after < wrong_before)
-            return true;
-        t[c] = kept;
-    }
+    for (int choice = 0; choice < repair_choices; choice++)
+        for (int c = 0; c < 3; c++) {
+            float kept = t[c], value = repair_value(t, c, choice);
+            if (value == kept)
+                continue;
+            t[c] = value;
+            bool worse = false;
+            int wrong_after = around_wrong(f, x, y, NULL, &before, &worse);
+            if (!worse && wrong_after < wrong_before)
+                return true;
+            t[c] = kept;
+        }
     return false;
 }
 
@@ -404,8 +416,12 @@ void msdf_correctJunctions(float *bitmap, const msdf_Geometry *g, float scale,
     f.near_corner = (unsigned char *)msdf_obtain(ctx, cells / points_per_cell);
     memset(f.near_corner, 0, cells / points_per_cell);
     mark_corners(&f);
-    for (int round = 0; round < max_rounds && repair_round(&f); round++)
-        ;
+    for (double tolerance : tolerance_stages) {
+        f.tolerance_texels = tolerance;
+        memset(f.truth, 2, cells);
+        for (int round = 0; round < max_rounds && repair_round(&f); round++)
+            ;
+    }
     msdf_release(ctx, f.near_corner);
     msdf_release(ctx, f.truth);
     msdf_release(ctx, f.centre);

@@ -8,12 +8,14 @@
 // points inside the texel cells whose texels' channels disagree, against the
 // outline itself (inside by nonzero winding, distance to the nearest edge).
 // Where the drawn side is wrong farther than a set share of a texel from the
-// outline, it moves one offending channel of one texel of the cell to that
-// texel's median. A repair is kept only when no tested point of the four
-// cells around the texel gets worse, and when every tested point of a cell
-// near a convex corner of the outline draws exactly as before: the channels
-// that keep a corner sharp are left as they are. Concave corners are where
-// strokes meet and the false edges lie, so repairs stay free there.
+// outline, it sets one channel of one texel of the cell to that texel's
+// median or mirrors it across the outline value. A repair is kept only when
+// no tested point of the four cells around the texel gets worse, and when
+// every tested point of a cell near a convex corner of the outline stays on
+// the side it was drawn on: the channels that keep a corner sharp keep its
+// shape. Concave corners are where strokes meet and the false edges lie, so
+// repairs stay free there. The rounds run first with a wide share (deep
+// false edges), then with a narrow one (shallow notches at junctions).
 #ifndef MSDF_JUNCTION_H
 #define MSDF_JUNCTION_H
 
