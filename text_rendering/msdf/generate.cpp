@@ -131,14 +131,15 @@ int msdf_genGlyph(msdf_Result *result, stbtt_fontinfo *font, int stbttGlyphIndex
 
 static int msdf_generate(msdf_Result *result, stbtt_fontinfo *font, int stbttGlyphIndex,
                          uint32_t borderWidth, float scale, float range, msdf_AllocCtx *alloc,
-                         msdf_FieldEvaluation evaluation, msdf_Correction correction);
+                         msdf_FieldEvaluation evaluation, msdf_Correction correction,
+                         msdf_JunctionReport *report);
 
 int msdf_genGlyphEvaluating(msdf_Result *result, stbtt_fontinfo *font, int stbttGlyphIndex,
                             uint32_t borderWidth, float scale, float range, msdf_AllocCtx *alloc,
                             msdf_FieldEvaluation evaluation)
 {
     return msdf_generate(result, font, stbttGlyphIndex, borderWidth, scale, range, alloc,
-                         evaluation, msdf_clashPass);
+                         evaluation, msdf_clashPass, NULL);
 }
 
 int msdf_genGlyphCorrected(msdf_Result *result, stbtt_fontinfo *font, int stbttGlyphIndex,
@@ -146,13 +147,25 @@ int msdf_genGlyphCorrected(msdf_Result *result, stbtt_fontinfo *font, int stbttG
                            msdf_Correction correction)
 {
     return msdf_generate(result, font, stbttGlyphIndex, borderWidth, scale, range, alloc,
-                         msdf_fieldCulled, correction);
+                         msdf_fieldCulled, correction, NULL);
+}
+
+int msdf_genGlyphReporting(msdf_Result *result, stbtt_fontinfo *font, int stbttGlyphIndex,
+                           uint32_t borderWidth, float scale, float range, msdf_AllocCtx *alloc,
+                           msdf_Correction correction, msdf_JunctionReport *report)
+{
+    return msdf_generate(result, font, stbttGlyphIndex, borderWidth, scale, range, alloc,
+                         msdf_fieldCulled, correction, report);
 }
 
 static int msdf_generate(msdf_Result *result, stbtt_fontinfo *font, int stbttGlyphIndex,
                          uint32_t borderWidth, float scale, float range, msdf_AllocCtx *alloc,
-                         msdf_FieldEvaluation evaluation, msdf_Correction correction)
+                         msdf_FieldEvaluation evaluation, msdf_Correction correction,
+                         msdf_JunctionReport *report)
 {
+    msdf_JunctionReport unreported;
+    msdf_JunctionReport *spent = report ? report : &unreported;
+    *spent = msdf_JunctionReport{0, 0, 0, 0};
     // 1. Context. 2. Box and size. 3. Cleared bitmap (4. placement is part
     // of the geometry). 5. Outline. 6. Contour count, early return.
     msdf_AllocCtx ctx = msdf_callContext(alloc);
@@ -195,10 +208,15 @@ static int msdf_generate(msdf_Result *result, stbtt_fontinfo *font, int stbttGly
                                  &ctx)
             : msdf_evaluateFieldCulledWithin(bitmap, &g, scale, range, contour_data,
                                              contour_count, windings, &ctx, work_limit, &work);
-    // Junction correction, when asked, instead of 13's clash pass: it needs the contours.
-    if (correction == msdf_junctionPass && work <= work_limit)
-        msdf_correctJunctions(bitmap, &g, scale, contour_data, contour_count,
-                              orientation >= 0, &ctx);
+    // Junction correction, when asked, instead of 13's clash pass: it needs
+    // the contours. Its budget is a work limit of its own.
+    if (correction == msdf_junctionPass && work <= work_limit) {
+        spent->field_work = work;
+        spent->junction_budget = work_limit;
+        spent->finished = msdf_correctJunctionsWithin(bitmap, &g, scale, contour_data,
+                                                      contour_count, orientation >= 0, &ctx,
+                                                      work_limit, &spent->junction_work);
+    }
     msdf_releaseWorkingArrays(&ctx, contour_data, contour_count, contour_sd, contours, windings,
                               verts);
     if (work > work_limit) {

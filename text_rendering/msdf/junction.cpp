@@ -1,26 +1,32 @@
 // Junction correction (see junction.h): truth at the test points of the
 // cells that can draw a false edge, then greedy single-channel repairs that
-// are kept only when nothing around them gets worse.
+// are kept only when nothing around them gets worse, within a budget of
+// work.
 //
-// Index: outline truth; drawn side; repairs; the pass.
+// Index: drawn side and truth; repairs; the pass.
 #include "junction.h"
 
 #include <math.h>
 #include <string.h>
 
+#include "junction_outline.h"
 #include "stages.h"
 #include "vector.h"
 
 // Test points per cell side: a 4 x 4 grid at the centres of its quarters.
 enum { points_per_side = 4, points_per_cell = points_per_side * points_per_side };
-// Pieces each edge is flattened into for the winding test.
-enum { pieces_per_edge = 16 };
 // A drawn side is wrong only this far (texels) from the outline: nearer,
 // the interpolated edge's own small offset is no false edge. The pass runs
 // its rounds at each in turn: the wide one first repairs the deep false
 // edges, the narrow one then the shallow notches where strokes meet, which
 // the wide one cannot see.
 static const double tolerance_stages[] = {0.2, 0.08};
+// Distances matter only up to the farthest a test point lies from a texel
+// centre plus the widest tolerance (texels); the outline answers beyond
+// that with this reach.
+static const float reach_texels = 1.75f;
+// Sides of the outline's buckets and bands, texels.
+static const float bucket_texels = 2.0f, band_texels = 1.0f;
 // Repair rounds over the cells; each round only removes wrong points.
 static const int max_rounds = 4;
 // A corner: consecutive edges whose directions turn by more than ~15
@@ -28,123 +34,11 @@ static const int max_rounds = 4;
 // their drawing.
 static const float corner_turn_sine = 0.26f;
 static const float corner_radius_texels = 1.5f;
+// Work units (stages.h) of one test point drawn (its bilinear median) and
+// of one cell looked at near a corner.
+enum { work_drawn_point = 12, work_corner_cell = 4 };
 
-// --- Outline truth ----------------------------------------------------------
-
-struct junction_outline {
-    const msdf_Contour *contours;
-    size_t contour_count;
-    float *polyline;  // per edge, pieces_per_edge + 1 points (x, y)
-    float *boxes;     // per edge, the box of its control points: x0, y0, x1, y1
-};
-
-// The box holds the curve, so its distance bounds the edge's from below.
-static float *junction_boxes(const msdf_Contour *contours, size_t count, const msdf_AllocCtx *ctx)
-{
-    size_t edges = 0;
-    for (size_t c = 0; c < count; c++)
-        edges += contours[c].edge_count;
-    float *boxes = (float *)msdf_obtain(ctx, (edges ? edges : 1) * 4 * sizeof(float));
-    float *at = boxes;
-    for (size_t c = 0; c < count; c++)
-        for (size_t e = 0; e < contours[c].edge_count; e++, at += 4) {
-            const msdf_EdgeSegment *edge = &contours[c].edges[e];
-            int points = edge->type >= 2 && edge->type <= 4 ? edge->type : 1;
-            at[0] = at[2] = edge->p[0][0];
-            at[1] = at[3] = edge->p[0][1];
-            for (int k = 1; k < points; k++) {
-                at[0] = fminf(at[0], edge->p[k][0]);
-                at[1] = fminf(at[1], edge->p[k][1]);
-                at[2] = fmaxf(at[2], edge->p[k][0]);
-                at[3] = fmaxf(at[3], edge->p[k][1]);
-            }
-        }
-    return boxes;
-}
-
-static double box_distance(const float *box, const float *p)
-{
-    double dx = fmax(fmax((double)box[0] - p[0], (double)p[0] - box[2]), 0.0);
-    double dy = fmax(fmax((double)box[1] - p[1], (double)p[1] - box[3]), 0.0);
-    return sqrt(dx * dx + dy * dy);
-}
-
-static float *junction_flatten(const msdf_Contour *contours, size_t count, const msdf_AllocCtx *ctx)
-{
-    size_t edges = 0;
-    for (size_t c = 0; c < count; c++)
-        edges += contours[c].edge_count;
-    size_t floats = edges * (pieces_per_edge + 1) * 2;
-    float *line = (float *)msdf_obtain(ctx, floats ? floats * sizeof(float) : sizeof(float));
-    float *at = line;
-    for (size_t c = 0; c < count; c++)
-        for (size_t e = 0; e < contours[c].edge_count; e++)
-            for (int k = 0; k <= pieces_per_edge; k++, at += 2)
-                msdf_point(at, &contours[c].edges[e], (double)k / pieces_per_edge);
-    return line;
-}
-
-// Nonzero winding of the flattened outline around p.
-static int junction_inside(const junction_outline *o, const float *p)
-{
-    int winding = 0;
-    const float *at = o->polyline;
-    for (size_t c = 0; c < o->contour_count; c++)
-        for (size_t e = 0; e < o->contours[c].edge_count; e++, at += 2 * (pieces_per_edge + 1))
-            for (int k = 0; k < pieces_per_edge; k++) {
-                const float *a = at + 2 * k, *b = a + 2;
-                if ((a[1] <= p[1]) == (b[1] <= p[1]))
-                    continue;
-                double t = ((double)p[1] - a[1]) / ((double)b[1] - a[1]);
-                if ((double)a[0] + t * ((double)b[0] - a[0]) > (double)p[0])
-                    winding += b[1] > a[1] ? 1 : -1;
-            }
-    return winding != 0;
-}
-
-static double edge_distance(const msdf_EdgeSegment *edge, const float *p)
-{
-    double param = 0;
-    msdf_signedDistance d = {INFINITY, 1};
-    if (edge->type == 2)
-        d = msdf_linearDist(edge, p, &param);
-    else if (edge->type == 3)
-        d = msdf_quadraticDist(edge, p, &param);
-    else if (edge->type == 4)
-        d = msdf_cubicDist(edge, p, &param);
-    return fabs(d.dist);
-}
-
-// Distance from p to the nearest edge, shape units: the edge of the nearest
-// box first, then only the edges whose box is nearer than the best so far.
-static double junction_distance(const junction_outline *o, const float *p)
-{
-    const msdf_EdgeSegment *seed = NULL;
-    double seed_box = INFINITY;
-    const float *box = o->boxes;
-    for (size_t c = 0; c < o->contour_count; c++)
-        for (size_t e = 0; e < o->contours[c].edge_count; e++, box += 4) {
-            double b = box_distance(box, p);
-            if (b < seed_box) {
-                seed_box = b;
-                seed = &o->contours[c].edges[e];
-            }
-        }
-    if (!seed)
-        return INFINITY;
-    double best = edge_distance(seed, p);
-    box = o->boxes;
-    for (size_t c = 0; c < o->contour_count; c++)
-        for (size_t e = 0; e < o->contours[c].edge_count; e++, box += 4) {
-            const msdf_EdgeSegment *edge = &o->contours[c].edges[e];
-            if (edge == seed || box_distance(box, p) >= best)
-                continue;
-            best = fmin(best, edge_distance(edge, p));
-        }
-    return best;
-}
-
-// --- Drawn side -------------------------------------------------------------
+// --- Drawn side and truth ----------------------------------------------------
 
 struct junction_frame {
     float *bitmap;
@@ -152,15 +46,30 @@ struct junction_frame {
     int inside_above;
     const msdf_Geometry *g;
     float texels_per_unit;  // shape units to texels
-    junction_outline outline;
+    const msdf_Contour *contours;
+    size_t contour_count;
+    msdf_JunctionOutline outline;  // its counter holds the pass's work
+    uint64_t budget;               // work units; past it the pass stops
+    const msdf_AllocCtx *ctx;
     // Per cell (x, y) with y the storage row of its upper texels: the truth
     // at each test point, +1 inside, -1 outside, 0 too near the outline, or
     // 2 while not yet computed.
     signed char *truth;
     float *centre;  // per texel, signed distance to the outline in texels (+ inside)
     unsigned char *near_corner;  // per cell, 1 near a corner of the outline
+    unsigned char *settled;      // per texel, 1 while its trials are known to fail
     double tolerance_texels;
 };
+
+static bool over_budget(const junction_frame *f)
+{
+    return f->outline.work > f->budget;
+}
+
+static void spend(junction_frame *f, uint64_t units)
+{
+    f->outline.work += units;
+}
 
 static float *texel_at(const junction_frame *f, int x, int y)
 {
@@ -196,14 +105,51 @@ static int drawn_side(const junction_frame *f, int x, int y, int k)
 
 // Signed distance in texels at a point of the sampled grid (texel columns
 // and storage rows, fractions allowed), positive inside.
-static double signed_distance(const junction_frame *f, float column, float row)
+// Distances beyond reach (texels) come out as about the reach; below
+// unsigned (texels) the sign is not looked for and comes out positive.
+static double signed_distance(junction_frame *f, float column, float row, double reach,
+                              double unsigned_below)
 {
     const msdf_Geometry *g = f->g;
     // Storage row y samples row h - 1 - y: rows run downwards.
     float px = column + (float)g->translateX, py = (float)(f->h - 1 + g->translateY) - row;
     float p[2] = {px / f->texels_per_unit, py / f->texels_per_unit};
-    double distance = junction_distance(&f->outline, p) * f->texels_per_unit;
-    return junction_inside(&f->outline, p) ? distance : -distance;
+    double distance =
+        msdf_junctionDistance(&f->outline, p, reach / f->texels_per_unit) * f->texels_per_unit;
+    if (distance < unsigned_below)
+        return distance;
+    return msdf_junctionInside(&f->outline, p) ? distance : -distance;
+}
+
+// The sampled area in shape units (x0, y0, x1, y1), as signed_distance maps
+// texels.
+static void sampled_area(const junction_frame *f, float *area)
+{
+    const msdf_Geometry *g = f->g;
+    area[0] = (float)g->translateX / f->texels_per_unit;
+    area[1] = (float)g->translateY / f->texels_per_unit;
+    area[2] = ((float)(f->w - 1) + (float)g->translateX) / f->texels_per_unit;
+    area[3] = (float)(f->h - 1 + g->translateY) / f->texels_per_unit;
+}
+
+// Marks the cells whose centre lies within the corner radius of a point
+// (texel column and storage row).
+static void mark_near(junction_frame *f, float column, float row)
+{
+    int cells_x = f->w - 1, cells_y = f->h - 1;
+    float lo_x = fmaxf(floorf(column - 0.5f - corner_radius_texels), 0.0f);
+    float hi_x = fminf(ceilf(column - 0.5f + corner_radius_texels), (float)(cells_x - 1));
+    float lo_y = fmaxf(floorf(row - 0.5f - corner_radius_texels), 0.0f);
+    float hi_y = fminf(ceilf(row - 0.5f + corner_radius_texels), (float)(cells_y - 1));
+    // Also false for a NaN point: nothing is marked.
+    if (!(lo_x <= hi_x) || !(lo_y <= hi_y))
+        return;
+    for (int y = (int)lo_y; y <= (int)hi_y; y++)
+        for (int x = (int)lo_x; x <= (int)hi_x; x++) {
+            spend(f, work_corner_cell);
+            if (hypotf((float)x + 0.5f - column, (float)y + 0.5f - row) < corner_radius_texels)
+                f->near_corner[(size_t)y * (size_t)cells_x + (size_t)x] = 1;
+        }
 }
 
 // Marks the cells near each convex sharp turn between consecutive edges of
@@ -211,8 +157,8 @@ static double signed_distance(const junction_frame *f, float column, float row)
 static void mark_corners(junction_frame *f)
 {
     const msdf_Geometry *g = f->g;
-    for (size_t c = 0; c < f->outline.contour_count; c++) {
-        const msdf_Contour *contour = &f->outline.contours[c];
+    for (size_t c = 0; c < f->contour_count; c++) {
+        const msdf_Contour *contour = &f->contours[c];
         for (size_t e = 0; e < contour->edge_count; e++) {
             const msdf_EdgeSegment *edge = &contour->edges[e];
             const msdf_EdgeSegment *next = &contour->edges[(e + 1) % contour->edge_count];
@@ -234,36 +180,62 @@ static void mark_corners(junction_frame *f)
             msdf_point(at, next, 0.0);
             float column = at[0] * f->texels_per_unit - (float)g->translateX;
             float row = (float)(f->h - 1 + g->translateY) - at[1] * f->texels_per_unit;
-            for (int y = 0; y + 1 < f->h; y++)
-                for (int x = 0; x + 1 < f->w; x++)
-                    if (hypotf((float)x + 0.5f - column, (float)y + 0.5f - row) < corner_radius_texels)
-                        f->near_corner[(size_t)y * (size_t)(f->w - 1) + (size_t)x] = 1;
+            spend(f, work_corner_cell);
+            mark_near(f, column, row);
         }
     }
 }
 
+// Every texel's signed distance; stops at the row where the work passes
+// the budget. A centre nearer than the narrowest tolerance decides no test
+// point (each lies farther from it), so its sign is not needed.
 static void centre_distances(junction_frame *f)
 {
-    for (int y = 0; y < f->h; y++)
+    double narrowest = tolerance_stages[sizeof tolerance_stages / sizeof tolerance_stages[0] - 1];
+    for (int y = 0; y < f->h && !over_budget(f); y++)
         for (int x = 0; x < f->w; x++)
-            f->centre[(size_t)y * f->w + x] = (float)signed_distance(f, (float)x, (float)y);
+            f->centre[(size_t)y * f->w + x] =
+                (float)signed_distance(f, (float)x, (float)y, reach_texels, narrowest);
 }
+
+// How far each test point lies from each of its cell's four texel centres.
+struct moved_table {
+    double texels[points_per_cell][4];
+};
+
+static moved_table moved_distances(void)
+{
+    moved_table t;
+    for (int k = 0; k < points_per_cell; k++)
+        for (int corner = 0; corner < 4; corner++) {
+            double ax = test_fraction(k % points_per_side), ay = test_fraction(k / points_per_side);
+            t.texels[k][corner] = hypot(ax - (corner & 1), ay - (corner >> 1));
+        }
+    return t;
+}
+
+// Asked only up to a little past the tolerance: the answer is only
+// compared with it.
+static const double point_reach_share = 1.25;
 
 // The truth at a test point, from a texel centre when that one is far
 // enough from the outline to decide it (distances change by at most the
-// distance moved), else measured.
-static signed char point_truth(const junction_frame *f, int x, int y, int k)
+// distance moved), else measured; 0 once over the budget.
+static signed char point_truth(junction_frame *f, int x, int y, int k)
 {
-    float ax = test_fraction(k % points_per_side), ay = test_fraction(k / points_per_side);
+    static const moved_table moved = moved_distances();
+    if (over_budget(f))
+        return 0;
     for (int corner = 0; corner < 4; corner++) {
         int dx = corner & 1, dy = corner >> 1;
         double d = f->centre[(size_t)(y + dy) * f->w + (x + dx)];
-        double moved = hypot((double)ax - dx, (double)ay - dy);
-        if (fabs(d) - moved >= f->tolerance_texels)
+        if (fabs(d) - moved.texels[k][corner] >= f->tolerance_texels)
             return d > 0 ? 1 : -1;
     }
-    double d = signed_distance(f, (float)x + ax, (float)y + ay);
-    return fabs(d) < f->tolerance_texels ? 0 : d > 0 ? 1 : -1;
+    float ax = test_fraction(k % points_per_side), ay = test_fraction(k / points_per_side);
+    double tolerance = f->tolerance_texels;
+    double d = signed_distance(f, (float)x + ax, (float)y + ay, tolerance * point_reach_share, tolerance);
+    return fabs(d) < tolerance ? 0 : d > 0 ? 1 : -1;
 }
 
 static signed char *cell_truth(junction_frame *f, int x, int y)
@@ -281,6 +253,7 @@ static int cell_wrong(junction_frame *f, int x, int y)
     if (x < 0 || y < 0 || x >= f->w - 1 || y >= f->h - 1)
         return 0;
     const signed char *truth = cell_truth(f, x, y);
+    spend(f, work_drawn_point * points_per_cell);
     int wrong = 0;
     for (int k = 0; k < points_per_cell; k++)
         wrong += truth[k] != 0 && drawn_side(f, x, y, k) != truth[k];
@@ -321,6 +294,7 @@ static int around_wrong(junction_frame *f, int x, int y, around_record *record,
             if (cx < 0 || cy < 0 || cx >= f->w - 1 || cy >= f->h - 1)
                 continue;
             const signed char *truth = cell_truth(f, cx, cy);
+            spend(f, work_drawn_point * points_per_cell);
             bool corner = f->near_corner[(size_t)cy * (size_t)(f->w - 1) + (size_t)cx] != 0;
             for (int k = 0; k < points_per_cell; k++) {
                 int at = slot * points_per_cell + k;
@@ -351,14 +325,14 @@ static float repair_value(const float *t, int c, int choice)
 
 // Tries each channel of texel (x, y) set to each repair value; keeps the
 // first that lowers the wrong points around it without making any point
-// wrong.
+// wrong. A trial during which the budget runs out is undone.
 static bool repair_texel(junction_frame *f, int x, int y)
 {
     float *t = texel_at(f, x, y);
     around_record before;
     bool unused = false;
     int wrong_before = around_wrong(f, x, y, &before, NULL, &unused);
-    for (int choice = 0; choice < repair_choices; choice++)
+    for (int choice = 0; choice < repair_choices && !over_budget(f); choice++)
         for (int c = 0; c < 3; c++) {
             float kept = t[c], value = repair_value(t, c, choice);
             if (value == kept)
@@ -366,11 +340,21 @@ static bool repair_texel(junction_frame *f, int x, int y)
             t[c] = value;
             bool worse = false;
             int wrong_after = around_wrong(f, x, y, NULL, &before, &worse);
-            if (!worse && wrong_after < wrong_before)
+            if (!over_budget(f) && !worse && wrong_after < wrong_before)
                 return true;
             t[c] = kept;
         }
     return false;
+}
+
+// A texel's trials read only the texels next to it: once they failed, they
+// fail again until one of those changes.
+static void unsettle_around(junction_frame *f, int x, int y)
+{
+    for (int ny = y - 1; ny <= y + 1; ny++)
+        for (int nx = x - 1; nx <= x + 1; nx++)
+            if (nx >= 0 && ny >= 0 && nx < f->w && ny < f->h)
+                f->settled[(size_t)ny * (size_t)f->w + (size_t)nx] = 0;
 }
 
 // One round over the suspect cells that draw wrong points: each tries its
@@ -378,53 +362,92 @@ static bool repair_texel(junction_frame *f, int x, int y)
 static bool repair_round(junction_frame *f)
 {
     bool changed = false;
-    for (int y = 0; y + 1 < f->h; y++)
-        for (int x = 0; x + 1 < f->w; x++) {
+    for (int y = 0; y + 1 < f->h && !over_budget(f); y++)
+        for (int x = 0; x + 1 < f->w && !over_budget(f); x++) {
             if (!cell_suspect(f, x, y) || cell_wrong(f, x, y) == 0)
                 continue;
             const int corner[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-            for (int k = 0; k < 4 && cell_wrong(f, x, y) > 0; k++)
-                changed |= repair_texel(f, x + corner[k][0], y + corner[k][1]);
+            for (int k = 0; k < 4 && cell_wrong(f, x, y) > 0; k++) {
+                int tx = x + corner[k][0], ty = y + corner[k][1];
+                unsigned char *settled = &f->settled[(size_t)ty * (size_t)f->w + (size_t)tx];
+                if (*settled)
+                    continue;
+                if (repair_texel(f, tx, ty)) {
+                    changed = true;
+                    unsettle_around(f, tx, ty);
+                } else {
+                    *settled = 1;
+                }
+            }
         }
     return changed;
 }
 
 // --- The pass ---------------------------------------------------------------
 
-void msdf_correctJunctions(float *bitmap, const msdf_Geometry *g, float scale,
-                           const msdf_Contour *contours, size_t contour_count, int inside_above,
-                           const msdf_AllocCtx *ctx)
+static void repair_rounds(junction_frame *f)
 {
+    size_t cells = (size_t)(f->w - 1) * (size_t)(f->h - 1);
+    f->near_corner = (unsigned char *)msdf_obtain(f->ctx, cells);
+    memset(f->near_corner, 0, cells);
+    f->truth = (signed char *)msdf_obtain(f->ctx, cells * points_per_cell);
+    size_t texels = (size_t)f->w * (size_t)f->h;
+    f->centre = (float *)msdf_obtain(f->ctx, texels * sizeof(float));
+    f->settled = (unsigned char *)msdf_obtain(f->ctx, texels);
+    mark_corners(f);
+    centre_distances(f);
+    for (double tolerance : tolerance_stages) {
+        f->tolerance_texels = tolerance;
+        memset(f->truth, 2, cells * points_per_cell);
+        memset(f->settled, 0, texels);
+        for (int round = 0; round < max_rounds && !over_budget(f) && repair_round(f); round++)
+            ;
+    }
+    msdf_release(f->ctx, f->settled);
+    msdf_release(f->ctx, f->centre);
+    msdf_release(f->ctx, f->truth);
+    msdf_release(f->ctx, f->near_corner);
+}
+
+int msdf_correctJunctionsWithin(float *bitmap, const msdf_Geometry *g, float scale,
+                                const msdf_Contour *contours, size_t contour_count,
+                                int inside_above, const msdf_AllocCtx *ctx, uint64_t budget,
+                                uint64_t *work)
+{
+    *work = 0;
     if (g->w < 2 || g->h < 2)
-        return;
+        return 1;
     junction_frame f;
+    memset(&f, 0, sizeof f);
     f.bitmap = bitmap;
     f.w = g->w;
     f.h = g->h;
     f.inside_above = inside_above;
     f.g = g;
+    f.ctx = ctx;
     f.texels_per_unit = scale * 64.0f;
-    f.outline.contours = contours;
-    f.outline.contour_count = contour_count;
-    f.outline.polyline = junction_flatten(contours, contour_count, ctx);
-    f.outline.boxes = junction_boxes(contours, contour_count, ctx);
-    f.centre = (float *)msdf_obtain(ctx, (size_t)f.w * (size_t)f.h * sizeof(float));
-    centre_distances(&f);
-    size_t cells = (size_t)(f.w - 1) * (size_t)(f.h - 1) * points_per_cell;
-    f.truth = (signed char *)msdf_obtain(ctx, cells);
-    memset(f.truth, 2, cells);
-    f.near_corner = (unsigned char *)msdf_obtain(ctx, cells / points_per_cell);
-    memset(f.near_corner, 0, cells / points_per_cell);
-    mark_corners(&f);
-    for (double tolerance : tolerance_stages) {
-        f.tolerance_texels = tolerance;
-        memset(f.truth, 2, cells);
-        for (int round = 0; round < max_rounds && repair_round(&f); round++)
-            ;
+    f.contours = contours;
+    f.contour_count = contour_count;
+    f.budget = budget;
+    float area[4];
+    sampled_area(&f, area);
+    float texel = 1.0f / f.texels_per_unit;
+    if (msdf_junctionOutline(&f.outline, contours, contour_count, area, reach_texels * texel,
+                             bucket_texels * texel, band_texels * texel, budget, ctx)) {
+        repair_rounds(&f);
+        *work = f.outline.work;
+        msdf_releaseJunctionOutline(&f.outline, ctx);
+    } else {
+        *work = f.outline.work;
     }
-    msdf_release(ctx, f.near_corner);
-    msdf_release(ctx, f.truth);
-    msdf_release(ctx, f.centre);
-    msdf_release(ctx, f.outline.boxes);
-    msdf_release(ctx, f.outline.polyline);
+    return *work <= budget;
+}
+
+void msdf_correctJunctions(float *bitmap, const msdf_Geometry *g, float scale,
+                           const msdf_Contour *contours, size_t contour_count, int inside_above,
+                           const msdf_AllocCtx *ctx)
+{
+    uint64_t work = 0;
+    msdf_correctJunctionsWithin(bitmap, g, scale, contours, contour_count, inside_above, ctx,
+                                msdf_workLimit, &work);
 }

@@ -39,6 +39,22 @@ int msdf_genGlyphCorrected(msdf_Result *result, stbtt_fontinfo *font, int stbttG
                            uint32_t borderWidth, float scale, float range, msdf_AllocCtx *alloc,
                            msdf_Correction correction);
 
+// The work of one generation with junction correction, in work units
+// (stages.h): the field's, the pass's and the pass's budget, and whether
+// the pass ran to its end (1) or stopped at its budget (0).
+typedef struct msdf_JunctionReport {
+    uint64_t field_work;
+    uint64_t junction_work;
+    uint64_t junction_budget;
+    int finished;
+} msdf_JunctionReport;
+
+// msdf_genGlyphCorrected that also fills *report (all zeros, finished 0,
+// when the glyph is refused or has no contours, or the clash pass runs).
+int msdf_genGlyphReporting(msdf_Result *result, stbtt_fontinfo *font, int stbttGlyphIndex,
+                           uint32_t borderWidth, float scale, float range, msdf_AllocCtx *alloc,
+                           msdf_Correction correction, msdf_JunctionReport *report);
+
 // The pass itself, on the bitmap the field stage wrote (rows top first, as
 // g places them), with the glyph's coloured contours. inside_above is 1 when
 // values above 0.5 lie inside (the field before the orientation mend of a
@@ -46,5 +62,18 @@ int msdf_genGlyphCorrected(msdf_Result *result, stbtt_fontinfo *font, int stbttG
 void msdf_correctJunctions(float *bitmap, const msdf_Geometry *g, float scale,
                            const msdf_Contour *contours, size_t contour_count, int inside_above,
                            const msdf_AllocCtx *ctx);
+
+// The pass within a budget of work units (stages.h; its distances, windings,
+// drawn test points and corner cells counted). msdf_correctJunctions is
+// this with a budget of msdf_workLimit. When the work passes the budget the
+// pass stops where it is: the repairs it has finished stay, the one it was
+// trying is undone, and every other texel keeps the field stage's value (no
+// clash pass runs instead), so the result depends on the glyph and the
+// budget alone. Returns 1 when the pass ran to its end, 0 when it stopped;
+// *work receives the units counted (past the budget by at most one step).
+int msdf_correctJunctionsWithin(float *bitmap, const msdf_Geometry *g, float scale,
+                                const msdf_Contour *contours, size_t contour_count,
+                                int inside_above, const msdf_AllocCtx *ctx, uint64_t budget,
+                                uint64_t *work);
 
 #endif
