@@ -117,6 +117,74 @@ TEST_P(Junction, LeavesACleanFieldAlone)
 
 INSTANTIATE_TEST_SUITE_P(BothOrientations, Junction, testing::Bool());
 
+// A star of 24 points (48 lines, a concave junction at every inner point)
+// and its field, as the pass receives it: many cells to test and repair.
+struct StarGlyph {
+    static const int star_side = 30;
+    Shape shape;
+    msdf_Geometry g = frame(star_side, star_side, -star_side / 2, -star_side / 2);
+    std::vector<float> field = std::vector<float>(3 * star_side * star_side);
+
+    static std::vector<Pt> star_points()
+    {
+        std::vector<Pt> pts;
+        const int tips = 24;
+        for (int k = 0; k < 2 * tips; k++) {
+            double angle = -M_PI * k / tips, radius = k % 2 ? 5.0 : 13.0;
+            pts.push_back({(float)(radius * cos(angle)), (float)(radius * sin(angle))});
+        }
+        return pts;
+    }
+    StarGlyph() : shape({polygon(star_points())}, true)
+    {
+        msdf_release(&shape.ctx, msdf_evaluateField(field.data(), &g, unit_scale, 4.0f, shape.contours.data(),
+                                                     shape.contours.size(), shape.windings, &shape.ctx));
+    }
+    // The pass within budget on a copy of the field; *finished its answer.
+    std::vector<float> corrected(uint64_t budget, uint64_t *work, int *finished)
+    {
+        std::vector<float> bitmap = field;
+        AllocLog pass_log;
+        msdf_AllocCtx pass_ctx = logging_ctx(&pass_log);
+        *finished = msdf_correctJunctionsWithin(bitmap.data(), &g, unit_scale, shape.contours.data(),
+                                                shape.contours.size(), 1, &pass_ctx, budget, work);
+        EXPECT_EQ(live_count(pass_log), 0) << "budget " << budget;
+        return bitmap;
+    }
+};
+
+// Past its budget the pass stops where it is: the same field on every run,
+// every value finite, no block kept; with no budget at all the field stage's
+// own; with exactly the work the whole pass counts, the whole pass.
+TEST(JunctionBudget, StopsWithTheSameFiniteFieldOnEveryRun)
+{
+    StarGlyph star;
+    uint64_t whole_work = 0;
+    int finished = 0;
+    std::vector<float> whole = star.corrected(msdf_workLimit, &whole_work, &finished);
+    ASSERT_EQ(finished, 1);
+    ASSERT_NE(whole, star.field) << "the star must need repairs";
+
+    for (uint64_t budget : {(uint64_t)0, whole_work / 8, whole_work / 2, whole_work - 1}) {
+        uint64_t work = 0, again_work = 0;
+        int again_finished = 1;
+        std::vector<float> stopped = star.corrected(budget, &work, &finished);
+        std::vector<float> again = star.corrected(budget, &again_work, &again_finished);
+        EXPECT_EQ(finished, 0) << budget;
+        EXPECT_GT(work, budget);
+        EXPECT_EQ(stopped, again) << budget;
+        EXPECT_EQ(work, again_work);
+        for (float v : stopped)
+            ASSERT_TRUE(std::isfinite(v)) << budget;
+        if (budget == 0)
+            EXPECT_EQ(stopped, star.field);
+    }
+    uint64_t work = 0;
+    EXPECT_EQ(star.corrected(whole_work, &work, &finished), whole);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(work, whole_work);
+}
+
 TEST(JunctionEntry, ClashPassGivesTheDefaultFieldBitForBit)
 {
     static unsigned char file[1 << 20];

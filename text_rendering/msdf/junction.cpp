@@ -36,7 +36,7 @@ static const float corner_turn_sine = 0.26f;
 static const float corner_radius_texels = 1.5f;
 // Work units (stages.h) of one test point drawn (its bilinear median) and
 // of one cell looked at near a corner.
-enum { work_drawn_point = 12, work_corner_cell = 4 };
+enum { work_drawn_point = 30, work_corner_cell = 20 };
 
 // --- Drawn side and truth ----------------------------------------------------
 

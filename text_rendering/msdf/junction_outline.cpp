@@ -11,10 +11,12 @@
 
 // Pieces a curve is flattened into; a line is its own piece.
 enum { curve_pieces = 16 };
-// Work units (stages.h): a point of the flattening, an entry of a list as
-// it is counted and written, an edge of a bucket weighed by its box, a
-// piece of a band tested against the ray.
-enum { work_point = 10, work_entry = 4, work_listed = 2, work_band_piece = 2, work_chord = 4 };
+// Work units (stages.h, about a nanosecond of one thread here): a point of
+// the flattening, an entry of a list as it is counted and written, an edge
+// of a bucket weighed by its box, a piece of a band tested against the ray,
+// a chord of a cubic's bound. The exact distances weigh what the field's
+// do. Fitted to the pass's time over whole fonts with tools/junction_cost.
+enum { work_point = 50, work_entry = 20, work_listed = 10, work_band_piece = 10, work_chord = 20 };
 
 static int piece_count(const msdf_EdgeSegment *e)
 {
