@@ -81,30 +81,37 @@ static float test_fraction(int k)
     return ((float)k + 0.5f) / (float)points_per_side;
 }
 
-// The bilinear median at point k of cell (x, y).
-static float drawn_median(const junction_frame *f, int x, int y, int k)
+// The bilinear median at every test point of cell (x, y), in point order;
+// each column's blend along the rows is computed once for its points.
+static void drawn_medians(const junction_frame *f, int x, int y, float *medians)
 {
-    float ax = test_fraction(k % points_per_side), ay = test_fraction(k / points_per_side);
     const float *t00 = texel_at(f, x, y), *t10 = texel_at(f, x + 1, y);
     const float *t01 = texel_at(f, x, y + 1), *t11 = texel_at(f, x + 1, y + 1);
-    float v[3];
-    for (int c = 0; c < 3; c++) {
-        float upper = t00[c] + (t10[c] - t00[c]) * ax;
-        float lower = t01[c] + (t11[c] - t01[c]) * ax;
-        v[c] = upper + (lower - upper) * ay;
+    float upper[points_per_side][3], lower[points_per_side][3];
+    for (int i = 0; i < points_per_side; i++) {
+        float ax = test_fraction(i);
+        for (int c = 0; c < 3; c++) {
+            upper[i][c] = t00[c] + (t10[c] - t00[c]) * ax;
+            lower[i][c] = t01[c] + (t11[c] - t01[c]) * ax;
+        }
     }
-    return (float)msdf_median(v[0], v[1], v[2]);
+    for (int j = 0; j < points_per_side; j++) {
+        float ay = test_fraction(j);
+        for (int i = 0; i < points_per_side; i++) {
+            float v[3];
+            for (int c = 0; c < 3; c++)
+                v[c] = upper[i][c] + (lower[i][c] - upper[i][c]) * ay;
+            medians[j * points_per_side + i] = (float)msdf_median(v[0], v[1], v[2]);
+        }
+    }
 }
 
-// +1 when point k of cell (x, y) draws inside, -1 else.
-static int drawn_side(const junction_frame *f, int x, int y, int k)
+// Whether a drawn median lies on the inside.
+static bool drawn_inside(const junction_frame *f, float median)
 {
-    bool above = drawn_median(f, x, y, k) > 0.5f;
-    return above == (f->inside_above != 0) ? 1 : -1;
+    return (median > 0.5f) == (f->inside_above != 0);
 }
 
-// Signed distance in texels at a point of the sampled grid (texel columns
-// and storage rows, fractions allowed), positive inside.
 // Distances beyond reach (texels) come out as about the reach; below
 // unsigned (texels) the sign is not looked for and comes out positive.
 static double signed_distance(junction_frame *f, float column, float row, double reach,
@@ -254,9 +261,11 @@ static int cell_wrong(junction_frame *f, int x, int y)
         return 0;
     const signed char *truth = cell_truth(f, x, y);
     spend(f, work_drawn_point * points_per_cell);
+    float medians[points_per_cell];
+    drawn_medians(f, x, y, medians);
     int wrong = 0;
     for (int k = 0; k < points_per_cell; k++)
-        wrong += truth[k] != 0 && drawn_side(f, x, y, k) != truth[k];
+        wrong += truth[k] != 0 && (drawn_inside(f, medians[k]) ? 1 : -1) != truth[k];
     return wrong;
 }
 
@@ -296,11 +305,13 @@ static int around_wrong(junction_frame *f, int x, int y, around_record *record,
             const signed char *truth = cell_truth(f, cx, cy);
             spend(f, work_drawn_point * points_per_cell);
             bool corner = f->near_corner[(size_t)cy * (size_t)(f->w - 1) + (size_t)cx] != 0;
+            float medians[points_per_cell];
+            drawn_medians(f, cx, cy, medians);
             for (int k = 0; k < points_per_cell; k++) {
                 int at = slot * points_per_cell + k;
-                float median = drawn_median(f, cx, cy, k);
+                float median = medians[k];
                 bool above = median > 0.5f;
-                int side = above == (f->inside_above != 0) ? 1 : -1;
+                int side = drawn_inside(f, median) ? 1 : -1;
                 unsigned char wrong = truth[k] != 0 && side != truth[k];
                 total += wrong;
                 if (record) {
@@ -362,21 +373,30 @@ static void unsettle_around(junction_frame *f, int x, int y)
 static bool repair_round(junction_frame *f)
 {
     bool changed = false;
+    const int corner[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
     for (int y = 0; y + 1 < f->h && !over_budget(f); y++)
         for (int x = 0; x + 1 < f->w && !over_budget(f); x++) {
-            if (!cell_suspect(f, x, y) || cell_wrong(f, x, y) == 0)
-                continue;
-            const int corner[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-            for (int k = 0; k < 4 && cell_wrong(f, x, y) > 0; k++) {
+            unsigned char *settled[4];
+            bool all_settled = true;
+            for (int k = 0; k < 4; k++) {
                 int tx = x + corner[k][0], ty = y + corner[k][1];
-                unsigned char *settled = &f->settled[(size_t)ty * (size_t)f->w + (size_t)tx];
-                if (*settled)
+                settled[k] = &f->settled[(size_t)ty * (size_t)f->w + (size_t)tx];
+                all_settled &= *settled[k] != 0;
+            }
+            // Nothing to try: the cell need not even be judged.
+            if (all_settled || !cell_suspect(f, x, y))
+                continue;
+            int wrong = cell_wrong(f, x, y);
+            for (int k = 0; k < 4 && wrong > 0; k++) {
+                if (*settled[k])
                     continue;
+                int tx = x + corner[k][0], ty = y + corner[k][1];
                 if (repair_texel(f, tx, ty)) {
                     changed = true;
                     unsettle_around(f, tx, ty);
+                    wrong = cell_wrong(f, x, y);
                 } else {
-                    *settled = 1;
+                    *settled[k] = 1;
                 }
             }
         }
