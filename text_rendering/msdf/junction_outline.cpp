@@ -76,10 +76,11 @@ static void flatten(msdf_JunctionOutline *o)
 
 // --- Lists --------------------------------------------------------------------
 
+// The bucket or band holding v, clamped to the grid (a NaN to its first).
 static int grid_index(float v, float origin, float side, int count)
 {
     double i = floor(((double)v - origin) / side);
-    return i < 0 ? 0 : i >= count ? count - 1 : (int)i;
+    return !(i >= 0) ? 0 : i >= count ? count - 1 : (int)i;
 }
 
 // The buckets a piece's box grown by grow covers, as column and row ranges.
