@@ -176,8 +176,9 @@ TEST(JunctionBudget, StopsWithTheSameFiniteFieldOnEveryRun)
         EXPECT_EQ(work, again_work);
         for (float v : stopped)
             ASSERT_TRUE(std::isfinite(v)) << budget;
-        if (budget == 0)
+        if (budget == 0) {
             EXPECT_EQ(stopped, star.field);
+        }
     }
     uint64_t work = 0;
     EXPECT_EQ(star.corrected(whole_work, &work, &finished), whole);

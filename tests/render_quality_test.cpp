@@ -92,12 +92,12 @@ TEST(RenderQuality, PresetsOnOneFontAtTwoMagnifications)
 
 // At 8x the quality preset draws the concave junctions of these glyphs
 // without a visible defect on each font: the notches and spurs the float
-// field draws there (the B of DejaVu Sans Mono, q, $ and g of DejaVu Sans,
-// * of FreeSans) are repaired.
+// field draws there (the B and @ of DejaVu Sans Mono, q, $ and g of DejaVu
+// Sans, * and @ of FreeSans) are repaired.
 TEST(RenderQuality, QualityPresetRepairsJunctionsAt8x)
 {
     for (const std::string font : {DEJAVU_MONO, DEJAVU_SANS, FREESANS_OTF}) {
-        report r = parse(font, run("--preset quality --mag 8 --glyphs 'B$*gq' " + font).out);
+        report r = parse(font, run("--preset quality --mag 8 --glyphs 'B$*gq@' " + font).out);
         ASSERT_EQ(r.lines.size(), 1u) << font;
         EXPECT_EQ(r.lines[0].defective, 0) << font;
     }

@@ -52,8 +52,7 @@ struct junction_frame {
     uint64_t budget;               // work units; past it the pass stops
     const msdf_AllocCtx *ctx;
     // Per cell (x, y) with y the storage row of its upper texels: the truth
-    // at each test point, +1 inside, -1 outside, 0 too near the outline, or
-    // 2 while not yet computed.
+    // at each test point (below).
     signed char *truth;
     float *centre;  // per texel, signed distance to the outline in texels (+ inside)
     unsigned char *near_corner;  // per cell, 1 near a corner of the outline
@@ -225,30 +224,56 @@ static moved_table moved_distances(void)
 // compared with it.
 static const double point_reach_share = 1.25;
 
-// The truth at a test point, from a texel centre when that one is far
-// enough from the outline to decide it (distances change by at most the
-// distance moved), else measured; 0 once over the budget.
+// The truth at a test point: its side of the outline, judged when it lies
+// farther from it than the tolerance, near when nearer (a near point's side
+// counts only in the cells near a convex corner); none once over the budget.
+enum {
+    truth_none = 0,
+    truth_inside = 1,
+    truth_outside = -1,
+    near_inside = 2,
+    near_outside = -2,
+    truth_unset = 3
+};
+
+static bool judged(signed char truth)
+{
+    return truth == truth_inside || truth == truth_outside;
+}
+
+// Whether a point of this truth drawn on this side (+1 inside, -1 outside)
+// is drawn on the other side of the outline.
+static bool off_side(signed char truth, int side)
+{
+    return truth != truth_none && (truth > 0) != (side > 0);
+}
+
+// From a texel centre when that one is far enough from the outline to
+// decide it (distances change by at most the distance moved), else
+// measured.
 static signed char point_truth(junction_frame *f, int x, int y, int k)
 {
     static const moved_table moved = moved_distances();
     if (over_budget(f))
-        return 0;
+        return truth_none;
     for (int corner = 0; corner < 4; corner++) {
         int dx = corner & 1, dy = corner >> 1;
         double d = f->centre[(size_t)(y + dy) * f->w + (x + dx)];
         if (fabs(d) - moved.texels[k][corner] >= f->tolerance_texels)
-            return d > 0 ? 1 : -1;
+            return d > 0 ? truth_inside : truth_outside;
     }
     float ax = test_fraction(k % points_per_side), ay = test_fraction(k / points_per_side);
     double tolerance = f->tolerance_texels;
-    double d = signed_distance(f, (float)x + ax, (float)y + ay, tolerance * point_reach_share, tolerance);
-    return fabs(d) < tolerance ? 0 : d > 0 ? 1 : -1;
+    double d = signed_distance(f, (float)x + ax, (float)y + ay, tolerance * point_reach_share, 0.0);
+    if (fabs(d) < tolerance)
+        return d > 0 ? near_inside : near_outside;
+    return d > 0 ? truth_inside : truth_outside;
 }
 
 static signed char *cell_truth(junction_frame *f, int x, int y)
 {
     signed char *truth = &f->truth[points_per_cell * ((size_t)y * (size_t)(f->w - 1) + (size_t)x)];
-    if (truth[0] == 2)
+    if (truth[0] == truth_unset)
         for (int k = 0; k < points_per_cell; k++)
             truth[k] = point_truth(f, x, y, k);
     return truth;
@@ -265,7 +290,7 @@ static int cell_wrong(junction_frame *f, int x, int y)
     drawn_medians(f, x, y, medians);
     int wrong = 0;
     for (int k = 0; k < points_per_cell; k++)
-        wrong += truth[k] != 0 && (drawn_inside(f, medians[k]) ? 1 : -1) != truth[k];
+        wrong += judged(truth[k]) && off_side(truth[k], drawn_inside(f, medians[k]) ? 1 : -1);
     return wrong;
 }
 
@@ -284,20 +309,22 @@ static bool cell_suspect(const junction_frame *f, int x, int y)
 
 // --- Repairs ----------------------------------------------------------------
 
-// The test points of the four cells around a texel, as drawn before a repair.
+// The test points of the four cells around a texel, as drawn before a
+// repair: which are wrong, and how many points of cells near a convex
+// corner, near ones included, are drawn on the other side.
 struct around_record {
     unsigned char wrong[4 * points_per_cell];
-    float median[4 * points_per_cell];
+    int corner_off_side;
 };
 
 // Wrong points of the four cells around texel (x, y). With record, notes
-// them; with before, sets *worse when a point is wrong that was not, or a
-// point of a cell near a convex corner changes side (even one too near the
-// outline to be judged: the corner keeps its drawn shape).
+// them; with before, sets *worse when a point is wrong that was not, or
+// more points of the cells near a convex corner are drawn on the other
+// side than before (the corner keeps its shape, to the outline itself).
 static int around_wrong(junction_frame *f, int x, int y, around_record *record,
                         const around_record *before, bool *worse)
 {
-    int total = 0, slot = 0;
+    int total = 0, slot = 0, corner_off_side = 0;
     for (int cy = y - 1; cy <= y; cy++)
         for (int cx = x - 1; cx <= x; cx++, slot++) {
             if (cx < 0 || cy < 0 || cx >= f->w - 1 || cy >= f->h - 1)
@@ -309,19 +336,20 @@ static int around_wrong(junction_frame *f, int x, int y, around_record *record,
             drawn_medians(f, cx, cy, medians);
             for (int k = 0; k < points_per_cell; k++) {
                 int at = slot * points_per_cell + k;
-                float median = medians[k];
-                bool above = median > 0.5f;
-                int side = drawn_inside(f, median) ? 1 : -1;
-                unsigned char wrong = truth[k] != 0 && side != truth[k];
+                int side = drawn_inside(f, medians[k]) ? 1 : -1;
+                unsigned char wrong = judged(truth[k]) && off_side(truth[k], side);
                 total += wrong;
-                if (record) {
+                corner_off_side += corner && off_side(truth[k], side);
+                if (record)
                     record->wrong[at] = wrong;
-                    record->median[at] = median;
-                }
-                if (before && ((wrong && !before->wrong[at]) || (corner && above != (before->median[at] > 0.5f))))
+                if (before && wrong && !before->wrong[at])
                     *worse = true;
             }
         }
+    if (record)
+        record->corner_off_side = corner_off_side;
+    if (before && corner_off_side > before->corner_off_side)
+        *worse = true;
     return total;
 }
 
@@ -418,7 +446,7 @@ static void repair_rounds(junction_frame *f)
     centre_distances(f);
     for (double tolerance : tolerance_stages) {
         f->tolerance_texels = tolerance;
-        memset(f->truth, 2, cells * points_per_cell);
+        memset(f->truth, truth_unset, cells * points_per_cell);
         memset(f->settled, 0, texels);
         for (int round = 0; round < max_rounds && !over_budget(f) && repair_round(f); round++)
             ;

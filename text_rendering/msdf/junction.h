@@ -11,8 +11,9 @@
 // outline, it sets one channel of one texel of the cell to that texel's
 // median or mirrors it across the outline value. A repair is kept only when
 // no tested point of the four cells around the texel gets worse, and when
-// every tested point of a cell near a convex corner of the outline stays on
-// the side it was drawn on: the channels that keep a corner sharp keep its
+// no more tested points of the cells near a convex corner of the outline,
+// those nearer than the share included, are drawn on the other side of the
+// outline than before: the channels that keep a corner sharp keep its
 // shape. Concave corners are where strokes meet and the false edges lie, so
 // repairs stay free there. The rounds run first with a wide share (deep
 // false edges), then with a narrow one (shallow notches at junctions).
