@@ -25,8 +25,12 @@ static const double tolerance_stages[] = {0.2, 0.08};
 // centre plus the widest tolerance (texels); the outline answers beyond
 // that with this reach.
 static const float reach_texels = 1.75f;
-// Sides of the outline's buckets and bands, texels.
-static const float bucket_texels = 2.0f, band_texels = 1.0f;
+// The outline's lists, texels: wide buckets for the centres' distances,
+// fine ones for the test points' (asked up to a little past a tolerance),
+// bands of rows for the windings.
+static const float wide_bucket_texels = 2.0f;
+static const float fine_reach_texels = 0.3f, fine_bucket_texels = 1.0f;
+static const float band_texels = 1.0f;
 // Repair rounds over the cells; each round only removes wrong points.
 static const int max_rounds = 4;
 // A corner: consecutive edges whose directions turn by more than ~15
@@ -36,7 +40,7 @@ static const float corner_turn_sine = 0.26f;
 static const float corner_radius_texels = 1.5f;
 // Work units (stages.h) of one test point drawn (its bilinear median) and
 // of one cell looked at near a corner.
-enum { work_drawn_point = 30, work_corner_cell = 20 };
+enum { work_drawn_point = 16, work_corner_cell = 26 };
 
 // --- Drawn side and truth ----------------------------------------------------
 
@@ -225,15 +229,17 @@ static moved_table moved_distances(void)
 static const double point_reach_share = 1.25;
 
 // The truth at a test point: its side of the outline, judged when it lies
-// farther from it than the tolerance, near when nearer (a near point's side
-// counts only in the cells near a convex corner); none once over the budget.
+// farther from it than the tolerance, near when nearer. A near point's side
+// counts only in the cells near a convex corner and is measured only there;
+// none once over the budget.
 enum {
     truth_none = 0,
     truth_inside = 1,
     truth_outside = -1,
     near_inside = 2,
     near_outside = -2,
-    truth_unset = 3
+    truth_near = 3,  // side not measured
+    truth_unset = 4
 };
 
 static bool judged(signed char truth)
@@ -245,7 +251,7 @@ static bool judged(signed char truth)
 // is drawn on the other side of the outline.
 static bool off_side(signed char truth, int side)
 {
-    return truth != truth_none && (truth > 0) != (side > 0);
+    return truth != truth_none && truth != truth_near && (truth > 0) != (side > 0);
 }
 
 // From a texel centre when that one is far enough from the outline to
@@ -264,9 +270,11 @@ static signed char point_truth(junction_frame *f, int x, int y, int k)
     }
     float ax = test_fraction(k % points_per_side), ay = test_fraction(k / points_per_side);
     double tolerance = f->tolerance_texels;
-    double d = signed_distance(f, (float)x + ax, (float)y + ay, tolerance * point_reach_share, 0.0);
+    bool corner = f->near_corner[(size_t)y * (size_t)(f->w - 1) + (size_t)x] != 0;
+    double d = signed_distance(f, (float)x + ax, (float)y + ay, tolerance * point_reach_share,
+                               corner ? 0.0 : tolerance);
     if (fabs(d) < tolerance)
-        return d > 0 ? near_inside : near_outside;
+        return !corner ? truth_near : d > 0 ? near_inside : near_outside;
     return d > 0 ? truth_inside : truth_outside;
 }
 
@@ -480,8 +488,10 @@ int msdf_correctJunctionsWithin(float *bitmap, const msdf_Geometry *g, float sca
     float area[4];
     sampled_area(&f, area);
     float texel = 1.0f / f.texels_per_unit;
-    if (msdf_junctionOutline(&f.outline, contours, contour_count, area, reach_texels * texel,
-                             bucket_texels * texel, band_texels * texel, budget, ctx)) {
+    msdf_JunctionGrids grids = {reach_texels * texel, wide_bucket_texels * texel,
+                                fine_reach_texels * texel, fine_bucket_texels * texel,
+                                band_texels * texel};
+    if (msdf_junctionOutline(&f.outline, contours, contour_count, area, &grids, budget, ctx)) {
         repair_rounds(&f);
         *work = f.outline.work;
         msdf_releaseJunctionOutline(&f.outline, ctx);

@@ -14,9 +14,13 @@ enum { curve_pieces = 16 };
 // Work units (stages.h, about a nanosecond of one thread here): a point of
 // the flattening, an entry of a list as it is counted and written, an edge
 // of a bucket weighed by its box, a piece of a band tested against the ray,
-// a chord of a cubic's bound. The exact distances weigh what the field's
-// do. Fitted to the pass's time over whole fonts with tools/junction_cost.
-enum { work_point = 50, work_entry = 20, work_listed = 10, work_band_piece = 10, work_chord = 20 };
+// a chord of a cubic's bound, and an exact distance, which weighs here what
+// the field's does times distance_weight_share (the field's calls run
+// between others that share their work). Fitted by least squares to the
+// pass's time on 3,636 glyphs of DejaVu Sans, FreeSerif, FreeSans and the
+// hostile fixtures.
+enum { work_point = 65, work_entry = 26, work_listed = 35, work_band_piece = 5, work_chord = 16 };
+static const double distance_weight_share = 1.6;
 
 static int piece_count(const msdf_EdgeSegment *e)
 {
@@ -83,52 +87,64 @@ static int grid_index(float v, float origin, float side, int count)
     return !(i >= 0) ? 0 : i >= count ? count - 1 : (int)i;
 }
 
+static void grid_size(msdf_JunctionBuckets *b, const float *area, float reach, float side)
+{
+    b->reach = reach;
+    b->side = side;
+    b->columns = (int)fmin(ceil(((double)area[2] - area[0]) / side) + 1.0, 1 << 20);
+    b->rows = (int)fmin(ceil(((double)area[3] - area[1]) / side) + 1.0, 1 << 20);
+}
+
+static size_t bucket_count(const msdf_JunctionBuckets *b)
+{
+    return (size_t)b->columns * (size_t)b->rows;
+}
+
 // The buckets a piece's box grown by grow covers, as column and row ranges.
-static void piece_buckets(const msdf_JunctionOutline *o, const float *piece, double grow, int *range)
+static void piece_buckets(const msdf_JunctionOutline *o, const msdf_JunctionBuckets *b,
+                          const float *piece, double grow, int *range)
 {
     float x0 = (float)(fmin(piece[0], piece[2]) - grow), x1 = (float)(fmax(piece[0], piece[2]) + grow);
     float y0 = (float)(fmin(piece[1], piece[3]) - grow), y1 = (float)(fmax(piece[1], piece[3]) + grow);
-    range[0] = grid_index(x0, o->origin[0], o->bucket_side, o->columns);
-    range[1] = grid_index(y0, o->origin[1], o->bucket_side, o->rows);
-    range[2] = grid_index(x1, o->origin[0], o->bucket_side, o->columns);
-    range[3] = grid_index(y1, o->origin[1], o->bucket_side, o->rows);
+    range[0] = grid_index(x0, o->origin[0], b->side, b->columns);
+    range[1] = grid_index(y0, o->origin[1], b->side, b->rows);
+    range[2] = grid_index(x1, o->origin[0], b->side, b->columns);
+    range[3] = grid_index(y1, o->origin[1], b->side, b->rows);
 }
 
 // How far past its pieces an edge is listed: the reach, the curve's stray,
 // and a margin for the float rounding of points and bounds.
-static double listing_grow(const msdf_JunctionOutline *o, size_t edge, double coordinate)
+static double listing_grow(const msdf_JunctionOutline *o, const msdf_JunctionBuckets *b,
+                           size_t edge, double coordinate)
 {
-    return ((double)o->reach + o->strays[edge]) * (1.0 + 1.0 / 1024) + coordinate / 16384.0;
+    return ((double)b->reach + o->strays[edge]) * (1.0 + 1.0 / 1024) + coordinate / 16384.0;
 }
 
-// Bucket entries of every edge, each edge once per bucket; with lists,
-// written into them. last holds, per bucket, the last edge listed.
-static uint64_t fill_buckets(msdf_JunctionOutline *o, uint32_t *last, double coordinate, bool write)
+// Bucket entries of every edge, each edge once per bucket; with write,
+// written into the lists. last holds, per bucket, the last edge listed.
+static void fill_buckets(const msdf_JunctionOutline *o, msdf_JunctionBuckets *b, uint32_t *last,
+                         double coordinate, bool write)
 {
-    size_t buckets = (size_t)o->columns * (size_t)o->rows;
-    for (size_t b = 0; b < buckets; b++)
-        last[b] = UINT32_MAX;
-    uint64_t entries = 0;
+    for (size_t i = 0; i < bucket_count(b); i++)
+        last[i] = UINT32_MAX;
     for (size_t e = 0; e < o->edge_count; e++) {
-        double grow = listing_grow(o, e, coordinate);
+        double grow = listing_grow(o, b, e, coordinate);
         for (uint32_t k = o->first_piece[e]; k < o->first_piece[e + 1]; k++) {
             int r[4];
-            piece_buckets(o, &o->points[4 * (size_t)k], grow, r);
+            piece_buckets(o, b, &o->points[4 * (size_t)k], grow, r);
             for (int row = r[1]; row <= r[3]; row++)
                 for (int column = r[0]; column <= r[2]; column++) {
-                    size_t b = (size_t)row * (size_t)o->columns + (size_t)column;
-                    if (last[b] == (uint32_t)e)
+                    size_t i = (size_t)row * (size_t)b->columns + (size_t)column;
+                    if (last[i] == (uint32_t)e)
                         continue;
-                    last[b] = (uint32_t)e;
+                    last[i] = (uint32_t)e;
                     if (write)
-                        o->bucket_edges[o->bucket_start[b + 1]++] = (uint32_t)e;
+                        b->edges[b->start[i + 1]++] = (uint32_t)e;
                     else
-                        o->bucket_start[b + 1]++;
-                    entries++;
+                        b->start[i + 1]++;
                 }
         }
     }
-    return entries;
 }
 
 static void band_range(const msdf_JunctionOutline *o, const float *piece, int *first, int *end)
@@ -171,21 +187,39 @@ static uint64_t entries_bound(const msdf_JunctionOutline *o, double coordinate)
 {
     uint64_t total = 0;
     for (size_t e = 0; e < o->edge_count; e++) {
-        double grow = listing_grow(o, e, coordinate);
+        double wide_grow = listing_grow(o, &o->wide, e, coordinate);
+        double fine_grow = listing_grow(o, &o->fine, e, coordinate);
         for (uint32_t k = o->first_piece[e]; k < o->first_piece[e + 1]; k++) {
-            int r[4], first, end;
-            piece_buckets(o, &o->points[4 * (size_t)k], grow, r);
+            int w[4], n[4], first, end;
+            piece_buckets(o, &o->wide, &o->points[4 * (size_t)k], wide_grow, w);
+            piece_buckets(o, &o->fine, &o->points[4 * (size_t)k], fine_grow, n);
             band_range(o, &o->points[4 * (size_t)k], &first, &end);
-            total += (uint64_t)(r[2] - r[0] + 1) * (uint64_t)(r[3] - r[1] + 1) + (uint64_t)(end - first);
+            total += (uint64_t)(w[2] - w[0] + 1) * (uint64_t)(w[3] - w[1] + 1) +
+                     (uint64_t)(n[2] - n[0] + 1) * (uint64_t)(n[3] - n[1] + 1) + (uint64_t)(end - first);
         }
     }
     return total;
 }
 
+// Both passes over the pieces for one grid: counting, then writing; last
+// is scratch of the grid's bucket count.
+static void build_buckets(const msdf_JunctionOutline *o, msdf_JunctionBuckets *b, uint32_t *last,
+                          double coordinate, const msdf_AllocCtx *ctx)
+{
+    size_t buckets = bucket_count(b);
+    b->start = (uint32_t *)msdf_obtain(ctx, (buckets + 1) * sizeof(uint32_t));
+    memset(b->start, 0, (buckets + 1) * sizeof(uint32_t));
+    fill_buckets(o, b, last, coordinate, false);
+    uint64_t entries = offsets(b->start, buckets);
+    b->edges = (uint32_t *)msdf_obtain(ctx, (entries ? entries : 1) * sizeof(uint32_t));
+    fill_buckets(o, b, last, coordinate, true);
+}
+
 static void release_all(msdf_JunctionOutline *o, const msdf_AllocCtx *ctx)
 {
-    void *blocks[] = {o->band_pieces, o->band_start, o->bucket_edges, o->bucket_start, o->strays,
-                      o->boxes,       o->points,     o->first_piece,  (void *)o->edges};
+    void *blocks[] = {o->band_pieces, o->band_start,  o->fine.edges, o->fine.start,
+                      o->wide.edges,  o->wide.start,  o->strays,     o->boxes,
+                      o->points,      o->first_piece, (void *)o->edges};
     for (void *block : blocks)
         if (block)
             msdf_release(ctx, block);
@@ -197,20 +231,18 @@ static bool within(const msdf_JunctionOutline *o, uint64_t budget)
 }
 
 int msdf_junctionOutline(msdf_JunctionOutline *o, const msdf_Contour *contours,
-                         size_t contour_count, const float *area, float reach, float bucket_side,
-                         float band_height, uint64_t budget, const msdf_AllocCtx *ctx)
+                         size_t contour_count, const float *area, const msdf_JunctionGrids *grids,
+                         uint64_t budget, const msdf_AllocCtx *ctx)
 {
     memset(o, 0, sizeof *o);
     o->edge_count = msdf_edgeCount(contours, contour_count);
-    o->reach = reach;
     o->origin[0] = area[0];
     o->origin[1] = area[1];
-    o->bucket_side = bucket_side;
-    o->band_height = band_height;
-    o->columns = (int)fmin(ceil(((double)area[2] - area[0]) / bucket_side) + 1.0, 1 << 20);
-    o->rows = (int)fmin(ceil(((double)area[3] - area[1]) / bucket_side) + 1.0, 1 << 20);
-    o->bands = (int)fmin(ceil(((double)area[3] - area[1]) / band_height) + 1.0, 1 << 20);
-    uint64_t cells = (uint64_t)o->columns * (uint64_t)o->rows + (uint64_t)o->bands;
+    grid_size(&o->wide, area, grids->wide_reach, grids->wide_side);
+    grid_size(&o->fine, area, grids->fine_reach, grids->fine_side);
+    o->band_height = grids->band_height;
+    o->bands = (int)fmin(ceil(((double)area[3] - area[1]) / o->band_height) + 1.0, 1 << 20);
+    uint64_t cells = (uint64_t)bucket_count(&o->wide) + (uint64_t)bucket_count(&o->fine) + (uint64_t)o->bands;
     o->work = work_entry * cells;
     if (cells > msdf_junctionMaxEntries || !within(o, budget))
         return 0;
@@ -247,23 +279,19 @@ int msdf_junctionOutline(msdf_JunctionOutline *o, const msdf_Contour *contours,
         release_all(o, ctx);
         return 0;
     }
-    size_t buckets = (size_t)o->columns * (size_t)o->rows;
-    o->bucket_start = (uint32_t *)msdf_obtain(ctx, (buckets + 1) * sizeof(uint32_t));
-    o->band_start = (uint32_t *)msdf_obtain(ctx, ((size_t)o->bands + 1) * sizeof(uint32_t));
-    memset(o->bucket_start, 0, (buckets + 1) * sizeof(uint32_t));
-    memset(o->band_start, 0, ((size_t)o->bands + 1) * sizeof(uint32_t));
     // The last edge per bucket, while counting and writing: a block of the
-    // bucket lists' size, released before the lists are used.
-    uint32_t *last = (uint32_t *)msdf_obtain(ctx, buckets * sizeof(uint32_t));
-    fill_buckets(o, last, coordinate, false);
-    fill_bands(o, false);
-    uint64_t bucket_entries = offsets(o->bucket_start, buckets);
-    uint64_t band_entries = offsets(o->band_start, (size_t)o->bands);
-    o->bucket_edges = (uint32_t *)msdf_obtain(ctx, (bucket_entries ? bucket_entries : 1) * sizeof(uint32_t));
-    o->band_pieces = (uint32_t *)msdf_obtain(ctx, (band_entries ? band_entries : 1) * sizeof(uint32_t));
-    fill_buckets(o, last, coordinate, true);
-    fill_bands(o, true);
+    // larger grid's bucket count, released before the lists are used.
+    size_t most = bucket_count(&o->wide) > bucket_count(&o->fine) ? bucket_count(&o->wide) : bucket_count(&o->fine);
+    uint32_t *last = (uint32_t *)msdf_obtain(ctx, most * sizeof(uint32_t));
+    build_buckets(o, &o->wide, last, coordinate, ctx);
+    build_buckets(o, &o->fine, last, coordinate, ctx);
     msdf_release(ctx, last);
+    o->band_start = (uint32_t *)msdf_obtain(ctx, ((size_t)o->bands + 1) * sizeof(uint32_t));
+    memset(o->band_start, 0, ((size_t)o->bands + 1) * sizeof(uint32_t));
+    fill_bands(o, false);
+    uint64_t band_entries = offsets(o->band_start, (size_t)o->bands);
+    o->band_pieces = (uint32_t *)msdf_obtain(ctx, (band_entries ? band_entries : 1) * sizeof(uint32_t));
+    fill_bands(o, true);
     return 1;
 }
 
@@ -304,7 +332,9 @@ static double box_distance_squared(const float *box, const float *p)
 // same bits as distance.cpp's).
 static double edge_distance(msdf_JunctionOutline *o, const msdf_EdgeSegment *edge, const float *p)
 {
-    static const uint64_t work_by_type[] = {0, 0, msdf_workLine, msdf_workQuadratic, msdf_workCubic};
+    static const uint64_t work_by_type[] = {0, 0, (uint64_t)(msdf_workLine * distance_weight_share),
+                                            (uint64_t)(msdf_workQuadratic * distance_weight_share),
+                                            (uint64_t)(msdf_workCubic * distance_weight_share)};
     double param = 0;
     msdf_signedDistance none = {INFINITY, 1};
     o->work += edge->type >= 2 && edge->type <= 4 ? work_by_type[edge->type] : 0;
@@ -342,34 +372,22 @@ static bool may_be_nearer(msdf_JunctionOutline *o, uint32_t e, const float *p, d
     return o->edges[e]->type != 4 || chord_bound(o, e, p) < best;
 }
 
-// The edge of the nearest box first, then only the edges that may be
-// nearer than the best so far.
+// Every listed edge that may be nearer than the best so far, in list order:
+// the minimum does not depend on the order, and an edge left out is no
+// nearer than the best.
 double msdf_junctionDistance(msdf_JunctionOutline *o, const float *p, double reach)
 {
-    int column = grid_index(p[0], o->origin[0], o->bucket_side, o->columns);
-    int row = grid_index(p[1], o->origin[1], o->bucket_side, o->rows);
-    size_t b = (size_t)row * (size_t)o->columns + (size_t)column;
-    uint32_t first = o->bucket_start[b], end = o->bucket_start[b + 1];
-    o->work += 2 * work_listed * (uint64_t)(end - first);
-    double seed_box = reach * reach;
-    uint32_t seed = UINT32_MAX;
-    for (uint32_t i = first; i < end; i++) {
-        double box = box_distance_squared(&o->boxes[4 * (size_t)o->bucket_edges[i]], p);
-        if (box < seed_box) {
-            seed_box = box;
-            seed = o->bucket_edges[i];
-        }
-    }
-    if (seed == UINT32_MAX)
-        return reach;
+    const msdf_JunctionBuckets *b = reach <= o->fine.reach ? &o->fine : &o->wide;
+    int column = grid_index(p[0], o->origin[0], b->side, b->columns);
+    int row = grid_index(p[1], o->origin[1], b->side, b->rows);
+    size_t i = (size_t)row * (size_t)b->columns + (size_t)column;
+    uint32_t first = b->start[i], end = b->start[i + 1];
+    o->work += work_listed * (uint64_t)(end - first);
     double best = reach;
-    if (may_be_nearer(o, seed, p, best))
-        best = fmin(edge_distance(o, o->edges[seed], p), reach);
-    for (uint32_t i = first; i < end; i++) {
-        uint32_t e = o->bucket_edges[i];
-        if (e == seed || !may_be_nearer(o, e, p, best))
-            continue;
-        best = fmin(best, edge_distance(o, o->edges[e], p));
+    for (uint32_t k = first; k < end; k++) {
+        uint32_t e = b->edges[k];
+        if (may_be_nearer(o, e, p, best))
+            best = fmin(best, edge_distance(o, o->edges[e], p));
     }
     return best;
 }

@@ -21,6 +21,24 @@
 
 #include "stages.h"
 
+// Edges listed per square bucket of the area, for distances up to reach.
+typedef struct msdf_JunctionBuckets {
+    float reach;         // shape units
+    float side;          // shape units
+    int columns, rows;
+    uint32_t *start;  // columns * rows + 1 offsets into edges
+    uint32_t *edges;
+} msdf_JunctionBuckets;
+
+// The reaches and sides of one outline's lists, shape units, all above 0:
+// a wide grid for the far questions and a fine one, with its smaller reach,
+// for the many near ones.
+typedef struct msdf_JunctionGrids {
+    float wide_reach, wide_side;
+    float fine_reach, fine_side;
+    float band_height;
+} msdf_JunctionGrids;
+
 typedef struct msdf_JunctionOutline {
     const msdf_EdgeSegment **edges;  // every edge of every contour, in contour order
     size_t edge_count;
@@ -29,11 +47,7 @@ typedef struct msdf_JunctionOutline {
     float *boxes;           // per edge, the box of its control points (x0, y0, x1, y1)
     double *strays;         // per edge, how far the curve can stray from its pieces
     float origin[2];        // shape units: the area's lower left corner
-    float reach;            // shape units: distances beyond it are answered as the reach
-    float bucket_side;      // shape units
-    int columns, rows;      // buckets
-    uint32_t *bucket_start;  // columns * rows + 1 offsets into bucket_edges
-    uint32_t *bucket_edges;
+    msdf_JunctionBuckets wide, fine;
     float band_height;  // shape units
     int bands;
     uint32_t *band_start;  // bands + 1 offsets into band_pieces
@@ -46,14 +60,13 @@ typedef struct msdf_JunctionOutline {
 // that the lists' memory stays bounded too.
 enum { msdf_junctionMaxEntries = 1 << 24 };
 
-// Builds the lists for the area (x0, y0, x1, y1, shape units) with distances
-// up to reach, buckets and bands of the given sides (shape units, above 0).
-// Returns 1; or 0 with nothing obtained, when building would take more than
-// budget work units or more than msdf_junctionMaxEntries entries (o->work
-// then holds what it counted).
+// Builds the lists for the area (x0, y0, x1, y1, shape units). Returns 1;
+// or 0 with nothing obtained, when building would take more than budget
+// work units or more than msdf_junctionMaxEntries entries (o->work then
+// holds what it counted).
 int msdf_junctionOutline(msdf_JunctionOutline *o, const msdf_Contour *contours,
-                         size_t contour_count, const float *area, float reach, float bucket_side,
-                         float band_height, uint64_t budget, const msdf_AllocCtx *ctx);
+                         size_t contour_count, const float *area, const msdf_JunctionGrids *grids,
+                         uint64_t budget, const msdf_AllocCtx *ctx);
 // Releases the blocks of a built outline.
 void msdf_releaseJunctionOutline(msdf_JunctionOutline *o, const msdf_AllocCtx *ctx);
 
@@ -61,7 +74,8 @@ void msdf_releaseJunctionOutline(msdf_JunctionOutline *o, const msdf_AllocCtx *c
 // in the area's rows.
 int msdf_junctionInside(msdf_JunctionOutline *o, const float *p);
 // The distance from p to the nearest edge, shape units, or reach when none
-// is nearer; reach at most the outline's. p must lie in the area.
+// is nearer; reach at most the wide grid's (the fine grid answers when it
+// reaches as far). p must lie in the area.
 double msdf_junctionDistance(msdf_JunctionOutline *o, const float *p, double reach);
 
 #endif
