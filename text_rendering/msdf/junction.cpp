@@ -35,7 +35,8 @@ static const float band_texels = 1.0f;
 static const int max_rounds = 4;
 // A corner: consecutive edges whose directions turn by more than ~15
 // degrees. Cells whose centre lies this near a convex one (texels) keep
-// their drawing.
+// its shape: a repair may not draw more of their test points on the other
+// side of the outline.
 static const float corner_turn_sine = 0.26f;
 static const float corner_radius_texels = 1.5f;
 // Work units (stages.h) of one test point drawn (its bilinear median) and
@@ -196,16 +197,19 @@ static void mark_corners(junction_frame *f)
     }
 }
 
-// Every texel's signed distance; stops at the row where the work passes
+// Every texel's signed distance; stops at the texel where the work passes
 // the budget. A centre nearer than the narrowest tolerance decides no test
 // point (each lies farther from it), so its sign is not needed.
 static void centre_distances(junction_frame *f)
 {
     double narrowest = tolerance_stages[sizeof tolerance_stages / sizeof tolerance_stages[0] - 1];
-    for (int y = 0; y < f->h && !over_budget(f); y++)
-        for (int x = 0; x < f->w; x++)
+    for (int y = 0; y < f->h; y++)
+        for (int x = 0; x < f->w; x++) {
+            if (over_budget(f))
+                return;
             f->centre[(size_t)y * f->w + x] =
                 (float)signed_distance(f, (float)x, (float)y, reach_texels, narrowest);
+        }
 }
 
 // How far each test point lies from each of its cell's four texel centres.
