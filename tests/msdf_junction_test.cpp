@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <math.h>
 
+#include <set>
+#include <string>
 #include <vector>
 
+#include "font.h"
+#include "font_private.h"
 #include "junction.h"
 #include "msdf_test_support.h"
 
@@ -184,6 +189,44 @@ TEST(JunctionBudget, StopsWithTheSameFiniteFieldOnEveryRun)
     EXPECT_EQ(star.corrected(whole_work, &work, &finished), whole);
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(work, whole_work);
+}
+
+// Every font of the fixtures (hand-made broken ones and fuzz findings, the
+// two that timed out in junction correction among them) in an atlas with
+// the quality preset: every printable glyph's corrected field holds finite
+// values only, and every block goes back (the sanitizer builds check it).
+TEST(JunctionEntry, EveryFixtureFontGivesFiniteCorrectedFields)
+{
+    const std::string folder = TESTS_DIR "/fixtures/";
+    DIR *d = opendir(folder.c_str());
+    ASSERT_NE(d, nullptr);
+    std::set<std::string> loaded;
+    while (dirent *e = readdir(d)) {
+        std::string name = e->d_name;
+        size_t dot = name.rfind('.');
+        std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+        if (ext != ".ttf" && ext != ".otf" && ext != ".bin")
+            continue;
+        font_atlas *at = font_init();
+        font_options quality;
+        font_options_quality(&quality);
+        ASSERT_EQ(font_set_options(at, &quality), 0);
+        if (font_load_file(at, (folder + name).c_str()) == FONT_OK) {
+            loaded.insert(name);
+            for (unsigned int code = 0x21; code <= 0x7E; code++) {
+                msdf_Result field;
+                if (!font_generate(at, code, &field))
+                    continue;
+                for (int i = 0; i < 3 * field.width * field.height; i++)
+                    ASSERT_TRUE(std::isfinite(field.rgb[i])) << name << " code " << code;
+                at->priv.ctx.free(field.rgb, at->priv.ctx.ctx);
+            }
+        }
+        font_free(at);
+    }
+    closedir(d);
+    EXPECT_EQ(loaded.count("timeout-junction-correction-quality.otf"), 1u);
+    EXPECT_EQ(loaded.count("timeout-bake-quality-16px.otf"), 1u);
 }
 
 TEST(JunctionEntry, ClashPassGivesTheDefaultFieldBitForBit)
