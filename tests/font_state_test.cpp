@@ -155,6 +155,8 @@ TEST_F(AtlasState, LoadFileAnswersEveryFailure)
     std::string one = put("one.ttf", "\x01");
     std::string noise = put("noise.ttf", random_bytes(5000));
     std::string cut = put("cut.ttf", slurp(DEJAVU_MONO).substr(0, 4000));
+    std::string huge = put("huge.ttf", slurp(DEJAVU_MONO));  // made sparse past 1 GiB
+    ASSERT_EQ(truncate(huge.c_str(), ((off_t)1 << 30) + 1), 0);
     const struct {
         std::string path;
         int code;
@@ -169,6 +171,7 @@ TEST_F(AtlasState, LoadFileAnswersEveryFailure)
         {one, FONT_ERROR_NOT_A_FONT},
         {noise, FONT_ERROR_NOT_A_FONT},
         {cut, FONT_ERROR_NOT_A_FONT},
+        {huge, FONT_ERROR_NOT_A_FONT},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
@@ -204,6 +207,7 @@ TEST_F(AtlasState, LoadMemoryAnswersEveryFailure)
         {"a cut font", cut.data(), cut.size(), FONT_ERROR_NOT_A_FONT},
         // Refused before a byte is read: the buffer is far shorter.
         {"2 GiB", noise.data(), (size_t)1 << 31, FONT_ERROR_NOT_A_FONT},
+        {"a byte over 1 GiB", noise.data(), ((size_t)1 << 30) + 1, FONT_ERROR_NOT_A_FONT},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

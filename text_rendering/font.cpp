@@ -2,11 +2,13 @@
 
 #include <stddef.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <stb_image_write.h>
 #include <stb_truetype.h>
 
 #include "cache.h"
+#include "check/check_limits.h"
 #include "font_options.h"
 #include "font_private.h"
 #include "util.h"
@@ -89,12 +91,22 @@ static int load_error_of(file_status status)
     }
 }
 
+// A regular file longer than the checks accept is refused before it is
+// read: reading it first would hold up to 2 GiB only to refuse it.
+static bool longer_than_accepted(const char *path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode) && (uint64_t)st.st_size > check_max_file_size;
+}
+
 int font_load_file(font_atlas *atlas, const char *path)
 {
     if (!atlas || !path)
         return FONT_ERROR_ARGUMENT;
     if (font_is_loaded(atlas))
         return FONT_ERROR_LOADED;
+    if (longer_than_accepted(path))
+        return refuse(atlas, FONT_ERROR_NOT_A_FONT);
     unsigned char *file;
     int size;
     file_status status = read_file(path, &file, &size);
@@ -109,9 +121,8 @@ int font_load_memory(font_atlas *atlas, const void *bytes, size_t size)
         return FONT_ERROR_ARGUMENT;
     if (font_is_loaded(atlas))
         return FONT_ERROR_LOADED;
-    // Lengths are 32-bit signed, as for a file; the checks refuse anything
-    // near that size anyway.
-    if (size > INT32_MAX)
+    // Refused before the copy, as the checks would refuse it after.
+    if (size > check_max_file_size)
         return refuse(atlas, FONT_ERROR_NOT_A_FONT);
     unsigned char *file = (unsigned char *)emalloc(size ? size : 1);
     memcpy(file, bytes, size);

@@ -318,11 +318,13 @@ enum {
 };
 
 // font_load of the file at path, answering every failure with its code.
-// A FIFO or a device is refused without being waited on.
+// A FIFO or a device is refused without being waited on; a file over 1 GiB
+// (which the checks refuse) without being read.
 int font_load_file(font_atlas *atlas, const char *path);
 // Loads the font from size bytes at bytes. The atlas copies them: the
 // caller keeps ownership and may release them as soon as this returns.
-// A size of more than 2^31 - 1 bytes is not a font.
+// A size of more than 1 GiB (2^30 bytes) is not a font, refused before any
+// byte is read.
 int font_load_memory(font_atlas *atlas, const void *bytes, size_t size);
 
 // --- Several fonts -----------------------------------------------------------
