@@ -1,9 +1,13 @@
 // libFuzzer target over the bake's glyph path: each input is a font file,
 // baked as textrender-bake bakes one (bake_run: the checks, the name table,
-// every default code point measured, packed and generated on two threads,
-// the PNG, JSON and BMFont files written) into a temporary folder, at a
-// text height of 8, 16 or 32 pixels, with or without the quality preset,
-// picked by the input's length. A bake
+// the code points measured, packed and generated on two threads, the PNG,
+// JSON and BMFont files written) into a temporary folder, at a text height
+// of 8, 16 or 32 pixels, with or without the quality preset, picked by the
+// input's length. One input in four bakes the default code points at 8
+// pixels without the preset; the others a short range their last two bytes
+// pick (a whole default set with the quality preset takes half a second to
+// over one under the sanitizers on some fonts: the execution, not one
+// glyph, was slow). A bake
 // must be written, or refused for its font, or refused as too large for the
 // texture; any other failure, or a written glyph box outside the texture,
 // aborts.
@@ -20,7 +24,10 @@
 #include "bake_run.h"
 
 static const float heights[] = {8.0f, 16.0f, 32.0f};
+static const float whole_set_height = 8.0f;
 static const unsigned threads = 2;
+static const unsigned first_chosen_code = 0x20;
+static const unsigned most_chosen_codes = 8;
 
 static std::string folder;
 static const char *const folder_files[] = {"font", "out.png", "out.json", "out.fnt"};
@@ -68,6 +75,16 @@ static void check_boxes(const bake_set &set)
         abort();
 }
 
+// The range of code points an input bakes when not the default set: its
+// first from the last byte, its length (1 to most_chosen_codes) from the one
+// before.
+static std::string chosen_range(const uint8_t *data, size_t size)
+{
+    unsigned first = first_chosen_code + (size >= 1 ? data[size - 1] : 0);
+    unsigned count = 1 + (size >= 2 ? data[size - 2] : 0) % most_chosen_codes;
+    return std::to_string(first) + "-" + std::to_string(first + count - 1);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (folder.empty())
@@ -77,6 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     args.prefix = folder + "/out";
     args.size_px = heights[size % (sizeof heights / sizeof *heights)];
     args.quality = size / 3 % 2;
+    if (size / 6 % 4 == 0) {
+        args.size_px = whole_set_height;
+        args.quality = false;
+    } else {
+        args.chars = chosen_range(data, size);
+    }
     args.threads = threads;
     write_font(args.font, data, size);
     bake_report report;
