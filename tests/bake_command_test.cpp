@@ -181,6 +181,22 @@ TEST_F(BakeCommand, CountsInvalidUtf8AndCodePointsNotInTheFont)
     EXPECT_NE(r.err.find(", 2 invalid UTF-8 bytes in " + dir + "/chars.txt"), std::string::npos) << r.err;
 }
 
+// A glyph the checks accept but the generator makes no field for (here 400
+// concentric rings of cubics, past the generator's work limit) is baked as
+// the runtime atlas caches it: empty, with its advance. It used to end the
+// whole bake with status 1.
+TEST_F(BakeCommand, AGlyphWithoutAFieldIsBakedEmpty)
+{
+    std::string font = std::string(fixtures) + "/bake-glyph-without-field.otf";
+    bake_result r = run({font, "-o", dir + "/x", "--size", "8", "--chars", "65"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("1 glyphs baked (1 without outline), 0 skipped"), std::string::npos) << r.err;
+    std::string fnt = slurp(dir + "/x.fnt");
+    EXPECT_NE(fnt.find("char id=65 x=0 y=0 width=0 height=0 xoffset=0 yoffset=0 xadvance=5 "),
+              std::string::npos)
+        << fnt;
+}
+
 // Every glyph of DejaVu Sans in one texture: about 6,000 glyphs, far past
 // what the glyph cache could hold.
 TEST_F(BakeCommand, BakesEveryGlyphOfAFont)

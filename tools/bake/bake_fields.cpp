@@ -54,17 +54,21 @@ outcome measure(const bake_field_request &rq, uint32_t code, bake_glyph *g)
     return outcome::baked;
 }
 
+enum class generated { written, no_field, other_box };
+
 // One glyph's field, converted into its place; the float bitmap goes back
-// to the generator's default allocator at once.
-bool generate(const bake_field_request &rq, const font_conversion &k, const bake_glyph &g, uint32_t texture_width,
-              unsigned char *texture)
+// to the generator's default allocator at once. The generator makes no
+// field for a glyph whose contours hold no edge or whose work passes its
+// limit: the runtime atlas caches such a glyph as an empty texture.
+generated generate(const bake_field_request &rq, const font_conversion &k, const bake_glyph &g,
+                   uint32_t texture_width, unsigned char *texture)
 {
     if (g.width == 0)
-        return true;
+        return generated::written;
     msdf_Result field = {};
     if (!msdf_genGlyphCorrected(&field, (stbtt_fontinfo *)&rq.font->stb, g.index, rq.options.border, rq.scale,
                                 glyph_range, nullptr, font_correction(&rq.options)))
-        return false;
+        return generated::no_field;
     bool same_box = field.width == g.width && field.height == g.height && field.yOffset == g.origin_y;
     for (int y = 0; same_box && y < g.height; y++) {
         unsigned char *row = texture + ((g.atlas_y + (size_t)y) * texture_width + g.atlas_x) * texel_bytes;
@@ -73,7 +77,7 @@ bool generate(const bake_field_request &rq, const font_conversion &k, const bake
             row[i] = font_convert(&k, values[i]);
     }
     msdf__free(field.rgb, nullptr);
-    return same_box;
+    return same_box ? generated::written : generated::other_box;
 }
 
 }  // namespace
@@ -98,14 +102,22 @@ std::vector<bake_glyph> bake_measure_glyphs(const bake_field_request &rq, const 
     return glyphs;
 }
 
-bool bake_generate_fields(const bake_field_request &rq, const std::vector<bake_glyph> &glyphs,
+bool bake_generate_fields(const bake_field_request &rq, std::vector<bake_glyph> *glyphs,
                           uint32_t texture_width, unsigned char *texture)
 {
-    std::atomic<bool> all_same{true};
+    std::vector<generated> results(glyphs->size(), generated::written);
     font_conversion k = font_conversion_for(&rq.options, rq.scale, glyph_range);
-    bake_parallel_for(glyphs.size(), rq.threads, 1, rq.progress, [&](size_t i) {
-        if (!generate(rq, k, glyphs[i], texture_width, texture))
-            all_same = false;
+    bake_parallel_for(glyphs->size(), rq.threads, 1, rq.progress, [&](size_t i) {
+        results[i] = generate(rq, k, (*glyphs)[i], texture_width, texture);
     });
+    bool all_same = true;
+    for (size_t i = 0; i < glyphs->size(); i++) {
+        bake_glyph &g = (*glyphs)[i];
+        if (results[i] == generated::no_field) {  // as a space; its packed place stays zero
+            g.width = g.height = g.origin_x = g.origin_y = 0;
+            g.atlas_x = g.atlas_y = 0;
+        }
+        all_same = all_same && results[i] != generated::other_box;
+    }
     return all_same;
 }

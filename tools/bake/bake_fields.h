@@ -51,9 +51,12 @@ std::vector<bake_glyph> bake_measure_glyphs(const bake_field_request &request,
                                             const std::vector<uint32_t> &codes, bake_skipped *skipped);
 
 // Generates every glyph's field and writes its bytes at its atlas place in
-// texture (RGB, texture_width texels a row); false when the generator's
-// bitmap differs from the measured box (nothing of that glyph is written).
-bool bake_generate_fields(const bake_field_request &request, const std::vector<bake_glyph> &glyphs,
+// texture (RGB, texture_width texels a row). A glyph the generator makes no
+// field for (contours without an edge, or past the generator's work limit)
+// becomes empty, 0 x 0 with its advance, as the runtime atlas caches it; its
+// packed place stays zero. False when the generator's bitmap differs from
+// the measured box (nothing of that glyph is written).
+bool bake_generate_fields(const bake_field_request &request, std::vector<bake_glyph> *glyphs,
                           uint32_t texture_width, unsigned char *texture);
 
 #endif

@@ -109,10 +109,11 @@ int bake_run(const bake_args &args, const std::function<void(size_t, size_t)> &p
     report->width = packing.width;
     report->height = packing.height;
     set.atlas.assign((size_t)set.atlas_width * set.atlas_height * texel_bytes, 0);
-    if (!bake_generate_fields(request, set.glyphs, set.atlas_width, set.atlas.data())) {
+    if (!bake_generate_fields(request, &set.glyphs, set.atlas_width, set.atlas.data())) {
         *error = "the generator's bitmap of a glyph of " + args.font + " differs from its measured box";
         return bake_status_failed;
     }
+    count_outcome(set, skipped, report);  // glyphs the generator left empty
 
     std::string png_path = args.prefix + ".png";
     std::vector<output_file> files = {{png_path, bake_png(set)},
