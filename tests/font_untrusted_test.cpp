@@ -5,7 +5,6 @@
 // (tests/fuzz) once crashed on.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 
 #include <set>
 #include <string>
@@ -177,19 +176,11 @@ TEST(UntrustedFont, IntactFixturesDrawEveryGlyph)
 // refused or answers every request.
 TEST(UntrustedFont, EveryFixtureIsRefusedOrAnswers)
 {
-    DIR *d = opendir(fixtures.c_str());
-    ASSERT_NE(d, nullptr);
     int files = 0;
-    while (dirent *e = readdir(d)) {
-        std::string name = e->d_name;
-        size_t dot = name.rfind('.');
-        std::string ext = dot == std::string::npos ? "" : name.substr(dot);
-        if (ext != ".ttf" && ext != ".otf" && ext != ".bin")
-            continue;
+    for (const std::string &name : font_file_names(fixtures)) {
         run_font(fixtures + name, nullptr);
         files++;
     }
-    closedir(d);
     EXPECT_GE(files, 39);
 }
 

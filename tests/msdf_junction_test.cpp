@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <math.h>
 
 #include <set>
@@ -198,15 +197,8 @@ TEST(JunctionBudget, StopsWithTheSameFiniteFieldOnEveryRun)
 TEST(JunctionEntry, EveryFixtureFontGivesFiniteCorrectedFields)
 {
     const std::string folder = TESTS_DIR "/fixtures/";
-    DIR *d = opendir(folder.c_str());
-    ASSERT_NE(d, nullptr);
     std::set<std::string> loaded;
-    while (dirent *e = readdir(d)) {
-        std::string name = e->d_name;
-        size_t dot = name.rfind('.');
-        std::string ext = dot == std::string::npos ? "" : name.substr(dot);
-        if (ext != ".ttf" && ext != ".otf" && ext != ".bin")
-            continue;
+    for (const std::string &name : font_file_names(folder)) {
         font_atlas *at = font_init();
         font_options quality;
         font_options_quality(&quality);
@@ -224,7 +216,6 @@ TEST(JunctionEntry, EveryFixtureFontGivesFiniteCorrectedFields)
         }
         font_free(at);
     }
-    closedir(d);
     EXPECT_EQ(loaded.count("timeout-junction-correction-quality.otf"), 1u);
     EXPECT_EQ(loaded.count("timeout-bake-quality-16px.otf"), 1u);
 }

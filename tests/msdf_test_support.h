@@ -8,8 +8,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <dirent.h>
 #include <stdio.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "stages.h"
@@ -214,6 +217,25 @@ inline std::vector<unsigned char> read_font_bytes(const char *path)
         efree(buf);
     }
     return data;
+}
+
+// The names of the font files in folder (.ttf, .otf and .bin), in order;
+// none when it cannot be read.
+inline std::vector<std::string> font_file_names(const std::string &folder)
+{
+    std::vector<std::string> names;
+    DIR *d = opendir(folder.c_str());
+    while (dirent *e = d ? readdir(d) : nullptr) {
+        std::string name = e->d_name;
+        size_t dot = name.rfind('.');
+        std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+        if (ext == ".ttf" || ext == ".otf" || ext == ".bin")
+            names.push_back(name);
+    }
+    if (d)
+        closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // A glyph taken through stages 1 to 10 of msdf_genGlyph: what the field
