@@ -87,7 +87,9 @@ int font_free(font_atlas *atlas);
 // (records may be null). The fields of glyphs not in the cache are generated
 // on up to `threads` threads (0: one per core): the calling thread and
 // helpers from a pool of threads that the process starts on the first call
-// asking for more than one and keeps, idle, until it ends. Conversion and
+// asking for more than one and keeps, idle, until it ends (one thread per
+// processor of the process's affinity at that call, each kept to its
+// processor; the caller's own is left out). Conversion and
 // placement run in list order, one thread at a time, as the fields come in,
 // so the atlas, the cache and the records are exactly those of the
 // one-by-one requests; the call returns once all are placed. An unloaded

@@ -10,10 +10,15 @@
 // and every helper that started the body has returned from it; helpers that
 // had not started by then never will.
 //
-// Lifetime. The pool is process-wide: started on first use, grown to the
-// largest number of helpers asked (at most one per core, less one for the
-// caller) and kept, waiting without using the processor, until the process
-// ends, when its threads are joined. Each new thread starts up to two more
+// Lifetime. The pool is process-wide: started on first use, grown to one
+// thread more than the largest number of helpers asked (at most one per
+// core) and kept, waiting without using the processor, until the process
+// ends, when its threads are joined.
+//
+// Processors. The n-th thread keeps to the n-th processor of the process's
+// affinity as taken at the first use (a processor the system refuses
+// leaves that thread free). A task wakes idle threads of processors other
+// than the caller's first, so that helpers land on a processor each. Each new thread starts up to two more
 // before it takes work, so a pool of n is running after about log2(n)
 // thread start-ups. A thread the system refuses to start
 // leaves the pool smaller. Several threads may run tasks at once;
