@@ -1,5 +1,7 @@
 // Glyph requests: a cache hit, or generation, conversion into the slot's
 // tile and insertion into the cache.
+#include <string.h>
+
 #include <stb_truetype.h>
 
 #include "cache.h"
@@ -8,25 +10,42 @@
 #include "font_private.h"
 #include "texel.h"
 
-// Converts the generated field into the tile at (ox, oy). The copy is cut
-// to the tile, so a glyph larger than 32 x 32 never reaches another glyph's
-// texels nor the end of the buffer; the size written is returned.
-static void write_tile(font_atlas *atlas, uint32_t ox, uint32_t oy, int32_t *w, int32_t *h)
+void font_convert_tile(const font_atlas *atlas, const msdf_Result *field, unsigned char *out,
+                       size_t row_bytes, int32_t *w, int32_t *h)
 {
-    const msdf_Result *m = &atlas->priv.msdf;
-    *w = m->width < (int32_t)glyph_w ? m->width : (int32_t)glyph_w;
-    *h = m->height < (int32_t)glyph_h ? m->height : (int32_t)glyph_h;
+    // Cut to the tile, so a glyph larger than 32 x 32 never reaches another
+    // glyph's texels nor the end of the buffer.
+    *w = field->width < (int32_t)glyph_w ? field->width : (int32_t)glyph_w;
+    *h = field->height < (int32_t)glyph_h ? field->height : (int32_t)glyph_h;
     font_conversion k = font_atlas_conversion(atlas);
     for (int32_t y = 0; y < *h; y++) {
+        unsigned char *row = out + row_bytes * (size_t)y;
         for (int32_t x = 0; x < *w; x++) {
-            size_t i = 3 * ((size_t)m->width * y + x);
-            uint32_t texel = (oy + (uint32_t)y) * atlas->width + ox + (uint32_t)x;
-            unsigned char *out = atlas->atlas + texel_bytes * texel;
-            out[0] = font_convert(&k, m->rgb[i]);
-            out[1] = font_convert(&k, m->rgb[i + 1]);
-            out[2] = font_convert(&k, m->rgb[i + 2]);
+            size_t i = 3 * ((size_t)field->width * y + x);
+            row[texel_bytes * x] = font_convert(&k, field->rgb[i]);
+            row[texel_bytes * x + 1] = font_convert(&k, field->rgb[i + 1]);
+            row[texel_bytes * x + 2] = font_convert(&k, field->rgb[i + 2]);
         }
     }
+}
+
+// The miss path's end: the lowest free slot, its tile written by
+// write(tile's first texel, bytes between rows, &w, &h), the placement
+// inserted into the cache.
+template <class Write>
+static const font_glyph *place_in_slot(font_atlas *atlas, unsigned int code, Write write)
+{
+    unsigned int n = cache_get(atlas->cache);
+    uint32_t ox = (glyph_w * n) % atlas->width;
+    uint32_t oy = glyph_h * ((glyph_w * n) / atlas->width);
+    int32_t w = 0, h = 0;
+    if (n < cache_slots)
+        write(atlas->atlas + texel_bytes * ((size_t)oy * atlas->width + ox),
+              texel_bytes * (size_t)atlas->width, &w, &h);
+    if (w > 0 && h > 0)
+        font_note_tile_written(atlas, n);
+    font_glyph g = {code, ox, oy, (uint32_t)w, (uint32_t)h};
+    return cache_insert(atlas->cache, &g, n);
 }
 
 int font_generate(const font_atlas *atlas, unsigned int code, msdf_Result *field)
@@ -45,16 +64,24 @@ const font_glyph *font_place(font_atlas *atlas, unsigned int code, int generated
         atlas->priv.msdf.width = 0;
         atlas->priv.msdf.height = 0;
     }
-    unsigned int n = cache_get(atlas->cache);
-    uint32_t ox = (glyph_w * n) % atlas->width;
-    uint32_t oy = glyph_h * ((glyph_w * n) / atlas->width);
-    int32_t w = 0, h = 0;
-    if (n < cache_slots)
-        write_tile(atlas, ox, oy, &w, &h);
-    if (w > 0 && h > 0)
-        font_note_tile_written(atlas, n);
-    font_glyph g = {code, ox, oy, (uint32_t)w, (uint32_t)h};
-    return cache_insert(atlas->cache, &g, n);
+    return place_in_slot(atlas, code,
+                         [atlas](unsigned char *tile, size_t row_bytes, int32_t *w, int32_t *h) {
+                             font_convert_tile(atlas, &atlas->priv.msdf, tile, row_bytes, w, h);
+                         });
+}
+
+const font_glyph *font_place_tile(font_atlas *atlas, unsigned int code, const unsigned char *bytes,
+                                  int32_t w, int32_t h)
+{
+    return place_in_slot(atlas, code,
+                         [=](unsigned char *tile, size_t row_bytes, int32_t *tw, int32_t *th) {
+                             size_t bytes_per_row = texel_bytes * (size_t)w;
+                             for (int32_t y = 0; y < h; y++)
+                                 memcpy(tile + row_bytes * (size_t)y,
+                                        bytes + bytes_per_row * (size_t)y, bytes_per_row);
+                             *tw = w;
+                             *th = h;
+                         });
 }
 
 const font_glyph *font_get_glyph_texture(font_atlas *atlas, unsigned int code)

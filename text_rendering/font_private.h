@@ -80,5 +80,15 @@ int font_generate(const font_atlas *atlas, unsigned int code, msdf_Result *field
 // an empty texture otherwise) into the lowest free slot's tile and inserts
 // the placement into the cache. The bitmap is not released.
 const font_glyph *font_place(font_atlas *atlas, unsigned int code, int generated);
+// The conversion font_place does, into out instead (rows row_bytes apart,
+// room for a whole tile): *w x *h texels, the field cut to a tile. Reads
+// the atlas only.
+void font_convert_tile(const font_atlas *atlas, const msdf_Result *field, unsigned char *out,
+                       size_t row_bytes, int32_t *w, int32_t *h);
+// font_place of a field font_convert_tile converted already into bytes
+// (w x h texels, rows 3 * w bytes apart; 0 x 0 for an empty texture): the
+// same tile bytes and record.
+const font_glyph *font_place_tile(font_atlas *atlas, unsigned int code, const unsigned char *bytes,
+                                  int32_t w, int32_t h);
 
 #endif

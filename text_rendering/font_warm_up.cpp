@@ -17,9 +17,9 @@
 // placer.
 //
 // Memory: each thread generates into an arena of its own (work_arena.h),
-// which keeps a glyph's field and drops its working arrays; the fields live
-// until the end of the call, as a glyph evicted by later ones in a long list
-// may be placed again.
+// converts the field there into its tile's bytes and drops the working
+// arrays after them; the bytes live until the end of the call, as a glyph
+// evicted by later ones in a long list may be placed again.
 #include <math.h>
 #include <stddef.h>
 
@@ -48,6 +48,8 @@ struct alignas(64) field_job {
     int generated;
     bool done;    // under the run's lock
     msdf_Result field;
+    unsigned char *tile;       // the field's bytes, converted where it was generated
+    int32_t tile_w, tile_h;    // texels
 };
 
 // The distinct code points of the list that the cache does not hold now.
@@ -65,6 +67,8 @@ std::vector<field_job> jobs_for(const font_atlas *atlas, const unsigned int *cod
         job.generated = 0;
         job.done = false;
         job.field = msdf_Result{};
+        job.tile = NULL;
+        job.tile_w = job.tile_h = 0;
         jobs.push_back(job);
     }
     return jobs;
@@ -178,9 +182,8 @@ void place(warm_up_run *run, size_t i)
         auto job = run->job_of.find(code);
         if (job != run->job_of.end()) {
             field_job &f = run->jobs[job->second];
-            if (f.generated)
-                atlas->priv.msdf = f.field;
-            g = font_place(atlas, code, f.generated);
+            g = f.generated ? font_place_tile(atlas, code, f.tile, f.tile_w, f.tile_h)
+                            : font_place(atlas, code, 0);
         } else {
             // Held at the start, evicted since: generate it again.
             int generated = font_generate(atlas, code, &atlas->priv.msdf);
@@ -210,13 +213,23 @@ void place_ready(warm_up_run *run, std::unique_lock<std::mutex> *held)
     run->placing = false;
 }
 
-// One field into the thread's arena, which then keeps the field alone.
+// One field into the thread's arena, converted there into its tile's bytes
+// (so that placement, one thread at a time, only copies them); the arena
+// then keeps the field and the bytes alone.
 void generate(const font_atlas *reader, work_arena *arena, field_job *f)
 {
     arena_mark mark = work_arena_mark(arena);
     f->generated = font_generate(reader, f->code, &f->field);
-    size_t bytes = f->generated ? 3 * sizeof(float) * (size_t)f->field.width * (size_t)f->field.height : 0;
-    work_arena_keep_only(arena, mark, f->generated ? f->field.rgb : NULL, bytes);
+    if (!f->generated) {
+        work_arena_keep_only(arena, mark, NULL, 0);
+        return;
+    }
+    size_t row_bytes = texel_bytes * std::min<size_t>((size_t)f->field.width, glyph_w);
+    size_t bytes = row_bytes * std::min<size_t>((size_t)f->field.height, glyph_h);
+    bytes = bytes ? bytes : 1;  // a block for an empty field too
+    f->tile = (unsigned char *)reader->priv.ctx.alloc(bytes, reader->priv.ctx.ctx);
+    font_convert_tile(reader, &f->field, f->tile, row_bytes, &f->tile_w, &f->tile_h);
+    work_arena_keep_only(arena, mark, f->tile, bytes);
 }
 
 // A thread's share: jobs while any is left to start, each followed by the
