@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,6 +124,57 @@ TEST(WorkerPool, HelpersJoinAgainAfterIdlingAndInAForkedChild)
     int status;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Helpers that note their processor and hold the task until all have come
+// (or a long time has passed), so that two on one processor would both be
+// seen.
+struct processor_notes {
+    unsigned int expected;
+    std::atomic<unsigned int> came{0};
+    std::mutex lock;
+    std::vector<int> cpus;  // of the helpers, as they came
+};
+
+void note_processor(void *shared, unsigned int helper)
+{
+    processor_notes *n = (processor_notes *)shared;
+    if (helper != 0) {
+        std::lock_guard<std::mutex> held(n->lock);
+        n->cpus.push_back(sched_getcpu());
+    }
+    n->came++;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (n->came < n->expected && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+TEST(WorkerPool, HelpersRunOnProcessorsOfTheirOwnApartFromTheCaller)
+{
+    unsigned int helpers = worker_pool_max_helpers();
+    if (helpers < 2)
+        GTEST_SKIP() << "fewer than three cores";
+    // The pool exists before this thread is kept to one processor, so it
+    // takes the process's whole affinity.
+    run_and_check(helpers, 0);
+    cpu_set_t before, one;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof before, &before), 0);
+    int here = sched_getcpu();
+    CPU_ZERO(&one);
+    CPU_SET(here, &one);
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);
+    for (int round = 0; round < 5; round++) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        processor_notes n;
+        n.expected = helpers + 1;
+        worker_pool_run(helpers, note_processor, &n);
+        EXPECT_EQ(n.cpus.size(), helpers) << "not every helper came";
+        std::set<int> distinct(n.cpus.begin(), n.cpus.end());
+        EXPECT_EQ(distinct.size(), n.cpus.size()) << "two helpers on one processor";
+        EXPECT_EQ(distinct.count(here), 0u) << "a helper on the caller's processor";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    pthread_setaffinity_np(pthread_self(), sizeof before, &before);
 }
 
 TEST(WorkerPool, SeveralCallersAtOnce)
