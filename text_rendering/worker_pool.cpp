@@ -1,7 +1,7 @@
 // The process-wide worker pool: a queue of open tasks under one lock. Each
 // pool thread keeps to one processor of the process's affinity and sleeps
-// on a futex word of its own; a caller wakes the idle threads of processors
-// other than its own, as many as it asks for.
+// on a futex word of its own; a caller wakes idle threads of processors
+// other than its own, as many as it asks for, and only those help it.
 //
 // Why: woken all at once, threads land where the system last saw a
 // processor idle, several on one, and wait there for a time slice while
@@ -76,6 +76,7 @@ struct pool_task {
     unsigned int wanted;    // helper places; cut to `started` once closed
     unsigned int started;   // helpers that took a place
     unsigned int finished;  // helpers back from the body
+    int caller_cpu;         // where the caller ran when it queued the task
 };
 
 struct pool_thread {
@@ -114,6 +115,17 @@ void remove_open(worker_pool *pool, pool_task *task)
 }
 
 void serve(worker_pool *pool, pool_thread *me);
+
+// With the lock held: the first open task that thread t may help, or null.
+// The thread of a caller's processor would only take turns with the
+// caller, so it leaves that task to the others.
+pool_task *task_for(worker_pool *pool, const pool_thread *t)
+{
+    for (pool_task *task : pool->open)
+        if (t->cpu < 0 || t->cpu != task->caller_cpu)
+            return task;
+    return nullptr;
+}
 
 // With the lock held: starts one of the threads due, if any, the lock
 // released while the system creates it. A thread the system refuses leaves
@@ -177,7 +189,8 @@ void serve(worker_pool *pool, pool_thread *me)
     for (;;) {
         // Idle until sent or stopped; the count is read in the same hold of
         // the lock as the queue, so a sending after it ends the sleep.
-        while (!pool->stopping && pool->open.empty()) {
+        pool_task *task = nullptr;
+        while (!pool->stopping && !(task = task_for(pool, me))) {
             int seen = me->wake.count.load(std::memory_order_acquire);
             me->idle = true;
             held.unlock();
@@ -187,10 +200,9 @@ void serve(worker_pool *pool, pool_thread *me)
         me->idle = false;
         if (pool->stopping)
             return;
-        pool_task *task = pool->open.front();
         unsigned int helper = ++task->started;
         if (task->started == task->wanted)
-            pool->open.pop_front();
+            remove_open(pool, task);
         held.unlock();
         task->body(task->shared, helper);
         held.lock();
@@ -276,23 +288,20 @@ void grow(worker_pool *pool, unsigned int threads, std::unique_lock<std::mutex> 
     start_one(pool, held);
 }
 
-// With the lock held: sends up to `helpers` idle threads looking for work,
-// those of other processors than the caller's first; returns how many.
-unsigned int send_idle(worker_pool *pool, unsigned int helpers, std::vector<pool_event *> *sent)
+// With the lock held: sends up to `helpers` idle threads that may help task
+// looking for work. Threads sent to an earlier task that closed before they
+// woke still come, and take this one if it is the first they may help.
+void send_idle(worker_pool *pool, const pool_task *task, std::vector<pool_event *> *sent)
 {
-    int here = sched_getcpu();
-    for (int pass = 0; pass < 2; pass++)
-        for (auto &t : pool->threads) {
-            if (sent->size() == helpers)
-                return helpers;
-            bool other = t->cpu < 0 || t->cpu != here;
-            if (t->idle && other == (pass == 0)) {
-                t->idle = false;
-                t->wake.count.fetch_add(1, std::memory_order_release);
-                sent->push_back(&t->wake);
-            }
+    for (auto &t : pool->threads) {
+        if (sent->size() == task->wanted)
+            return;
+        if (t->idle && (t->cpu < 0 || t->cpu != task->caller_cpu)) {
+            t->idle = false;
+            t->wake.count.fetch_add(1, std::memory_order_release);
+            sent->push_back(&t->wake);
         }
-    return (unsigned int)sent->size();
+    }
 }
 
 }  // namespace
@@ -313,7 +322,7 @@ void worker_pool_run(unsigned int helpers, worker_body body, void *shared)
         body(shared, 0);
         return;
     }
-    pool_task task = {body, shared, helpers, 0, 0};
+    pool_task task = {body, shared, helpers, 0, 0, sched_getcpu()};
     std::vector<pool_event *> sent;
     sent.reserve(helpers);
     {
@@ -322,7 +331,7 @@ void worker_pool_run(unsigned int helpers, worker_body body, void *shared)
         // One thread a processor, so that the caller's processor can be
         // left out; threads started now find the task queued at once.
         grow(pool, helpers + 1, &held);
-        send_idle(pool, helpers, &sent);
+        send_idle(pool, &task, &sent);
     }
     for (pool_event *wake : sent)
         futex_call(wake, FUTEX_WAKE_PRIVATE, 1);

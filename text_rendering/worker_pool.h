@@ -17,8 +17,9 @@
 //
 // Processors. The n-th thread keeps to the n-th processor of the process's
 // affinity as taken at the first use (a processor the system refuses
-// leaves that thread free). A task wakes idle threads of processors other
-// than the caller's first, so that helpers land on a processor each. Each new thread starts up to two more
+// leaves that thread free). A task is helped by threads of processors other
+// than the one its caller queued it from, woken one by one, so that helpers
+// land on a processor each and none takes turns with the caller. Each new thread starts up to two more
 // before it takes work, so a pool of n is running after about log2(n)
 // thread start-ups. A thread the system refuses to start
 // leaves the pool smaller. Several threads may run tasks at once;
