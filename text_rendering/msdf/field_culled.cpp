@@ -663,6 +663,47 @@ static inline void to_pseudo(msdf_EdgePoint *channel, const msdf_EdgeInfo *info,
         to_pseudo_beyond(channel, info, done_a, done_b, p);
 }
 
+// A glyph of one contour: msdf_combineContours's outcome in closed form.
+// With a single contour, the side it finds is the contour's own when the
+// texel is inside it, and otherwise the contour has a winding other than the
+// texel's; either way the contour's distances are taken when its winding is
+// not 0 and its median is below the sentinels, else none. The shape-wide
+// channels are the contour's where its record beats the empty one, and they
+// replace the outcome's when their median equals the outcome's.
+static msdf_MultiDistance lone_contour_distance(const msdf_Glyph *glyph, msdf_Lists *tile,
+                                                const float *p, int winding,
+                                                msdf_MultiDistance *contour_sd)
+{
+    msdf_EdgePoint r = msdf_noEdge, g = msdf_noEdge, b = msdf_noEdge;
+    msdf_EdgePoint *record[channel_count] = {&r, &g, &b};
+    const msdf_EdgeInfo *taken[channel_count] = {NULL, NULL, NULL};
+    nearest_edges(glyph, tile, &tile->contours[0], p, record, taken);
+    const msdf_signedDistance none = msdf_noEdge.min_distance;
+    int took_r = msdf_signedCompareInline(r.min_distance, none);
+    int took_g = msdf_signedCompareInline(g.min_distance, none);
+    int took_b = msdf_signedCompareInline(b.min_distance, none);
+
+    to_pseudo(&r, taken[0], NULL, NULL, p);
+    to_pseudo(&g, taken[1], &r, NULL, p);
+    to_pseudo(&b, taken[2], &r, &g, p);
+    msdf_MultiDistance sd = {r.min_distance.dist, g.min_distance.dist, b.min_distance.dist,
+                             msdf_channelMedian(&r, &g, &b)};
+    *contour_sd = sd;
+
+    const double far = msdf_farDistance;
+    msdf_MultiDistance msd = {-far, -far, -far, -far};
+    if (winding != 0 && fabs(sd.med) < far)
+        msd = sd;
+    double sr = took_r ? sd.r : none.dist, sg = took_g ? sd.g : none.dist,
+           sb = took_b ? sd.b : none.dist;
+    if (msdf_median(sr, sg, sb) == msd.med) {
+        msd.r = sr;
+        msd.g = sg;
+        msd.b = sb;
+    }
+    return msd;
+}
+
 // The reference's combination of the contours, step for step. A shape-wide
 // record is a copy of a contour's record from before its pseudo-distance;
 // that contour's converted value is kept as the shape-wide one's.
@@ -670,6 +711,8 @@ static msdf_MultiDistance sample_distance(const msdf_Glyph *glyph, msdf_Lists *t
                                           const float *p, const int *windings,
                                           msdf_MultiDistance *contour_sd)
 {
+    if (glyph->contour_count == 1)
+        return lone_contour_distance(glyph, tile, p, windings[0], contour_sd);
     msdf_EdgePoint sr = msdf_noEdge, sg = msdf_noEdge, sb = msdf_noEdge;
     msdf_signedDistance sr_pseudo = sr.min_distance, sg_pseudo = sg.min_distance,
                         sb_pseudo = sb.min_distance;
