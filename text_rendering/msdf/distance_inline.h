@@ -24,6 +24,7 @@
 #endif
 
 #include "curve.h"
+#include "roots.h"
 
 enum { msdf_searchStarts = 4 };
 
@@ -98,7 +99,7 @@ typedef struct msdf_Quadratic {
     msdf_Vec2 ab, br;
     msdf_Vec2 u;      // p[2] - p[1]
     msdf_Vec2 chord;  // p[2] - p[0]
-    double a, b;      // the t^3 and t^2 coefficients
+    msdf_CubicLead lead;  // from the t^3 and t^2 coefficients
     float ab_ab, twice_ab_ab, u_u;
     msdf_Vec2 ab_unit, u_unit;
 } msdf_Quadratic;
@@ -109,8 +110,8 @@ static inline void msdf_quadraticPrepare(msdf_Quadratic *k, const msdf_EdgeSegme
     msdf_v2Sub(k->ab, p1, p0);
     k->br[0] = ((p0[0] + p2[0]) - p1[0]) - p1[0];
     k->br[1] = ((p0[1] + p2[1]) - p1[1]) - p1[1];
-    k->a = (double)msdf_v2MulInner(k->br, k->br);
-    k->b = (double)(3.0f * msdf_v2MulInner(k->ab, k->br));
+    msdf_cubicLeadPrepare(&k->lead, (double)msdf_v2MulInner(k->br, k->br),
+                          (double)(3.0f * msdf_v2MulInner(k->ab, k->br)));
     k->ab_ab = msdf_v2MulInner(k->ab, k->ab);
     k->twice_ab_ab = 2.0f * k->ab_ab;
     msdf_v2Sub(k->u, p2, p1);
@@ -134,7 +135,7 @@ static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadrati
     double c = (double)(k->twice_ab_ab + msdf_v2MulInner(qa, br));
     double d = (double)msdf_v2MulInner(qa, ab);
     double t[3];
-    int solutions = msdf_solveCubic(t, k->a, k->b, c, d);
+    int solutions = msdf_solveCubicLead(t, &k->lead, c, d);
 
     double min_distance = msdf_signedLength(qa, msdf_cross(ab, qa));
     *param = (double)(-msdf_v2MulInner(qa, ab) / k->ab_ab);
