@@ -67,6 +67,9 @@ static const size_t max_table_edges = UINT16_MAX + 1;
 
 static const int channel_bits[channel_count] = {msdf_edgeColor_red, msdf_edgeColor_green,
                                                 msdf_edgeColor_blue};
+static_assert(msdf_edgeColor_red == 1 << 0 && msdf_edgeColor_green == 1 << 1 &&
+                  msdf_edgeColor_blue == 1 << 2,
+              "channel ch is colour bit ch");
 
 // One edge with a channel: its box (unbounded for a type without distance),
 // colour bits, pieces, its slot in the cubic table or no_candidate, a
@@ -518,10 +521,11 @@ static void offer_candidate(const msdf_Glyph *glyph, const msdf_Lists *tile, int
     }
     int tightened = 0;
     double narrowed = msdf_cullingLimit(fabs(candidate.dist), glyph->slack);
-    for (int ch = 0; ch < channel_count; ch++) {
+    // Channel ch is colour bit ch: only the edge's own channels are visited.
+    for (unsigned bits = (unsigned)info->channels; bits; bits &= bits - 1) {
+        int ch = __builtin_ctz(bits);
         msdf_EdgePoint *r = record[ch];
-        if ((info->channels & channel_bits[ch]) &&
-            msdf_signedCompareInline(candidate, r->min_distance)) {
+        if (msdf_signedCompareInline(candidate, r->min_distance)) {
             r->min_distance = candidate;
             r->near_edge = info->edge;
             r->near_param = param;
