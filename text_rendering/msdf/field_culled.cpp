@@ -527,7 +527,6 @@ static void offer_candidate(const msdf_Glyph *glyph, const msdf_Lists *tile, int
         msdf_EdgePoint *r = record[ch];
         if (msdf_signedCompareInline(candidate, r->min_distance)) {
             r->min_distance = candidate;
-            r->near_edge = info->edge;
             r->near_param = param;
             taken[ch] = info;
             cl->seed[ch] = k;
@@ -627,44 +626,44 @@ static void nearest_edges(const msdf_Glyph *glyph, const msdf_Lists *tile, msdf_
 
 // --- Combination at one sample point ----------------------------------------
 
-static void merge_nearer(msdf_EdgePoint *shape, const msdf_EdgePoint *contour, int *taken)
+// The shape-wide record of a channel needs only its distance: 1 when the
+// contour's record replaces it.
+static int merge_nearer(msdf_signedDistance *shape, const msdf_EdgePoint *contour)
 {
-    *taken = msdf_signedCompareInline(contour->min_distance, shape->min_distance);
-    if (*taken)
-        *shape = *contour;
+    int taken = msdf_signedCompareInline(contour->min_distance, *shape);
+    if (taken)
+        *shape = contour->min_distance;
+    return taken;
 }
 
 // Records of one evaluation of the same edge hold the same values, so
-// their pseudo-distances are equal: one is computed, the others copied.
-// The end measured from comes from the table (info, the record's edge).
-__attribute__((noinline)) static void to_pseudo_beyond(msdf_EdgePoint *channel,
-                                                      const msdf_EdgeInfo *info,
-                                                      const msdf_EdgePoint *done_a,
-                                                      const msdf_EdgePoint *done_b,
-                                                      const float *p)
+// their pseudo-distances are equal: one is computed, the others copied. A
+// record's edge is known by its table entry, taken[ch]; the end measured
+// from comes from there.
+__attribute__((noinline)) static void to_pseudo_beyond(msdf_EdgePoint *const record[],
+                                                      const msdf_EdgeInfo *const taken[],
+                                                      int ch, const float *p)
 {
-    if (done_a && done_a->near_edge == channel->near_edge) {
-        channel->min_distance = done_a->min_distance;
-        return;
-    }
-    if (done_b && done_b->near_edge == channel->near_edge) {
-        channel->min_distance = done_b->min_distance;
-        return;
-    }
+    msdf_EdgePoint *channel = record[ch];
+    for (int done = 0; done < ch; done++)
+        if (taken[done] == taken[ch]) {
+            channel->min_distance = record[done]->min_distance;
+            return;
+        }
     int before_start = channel->near_param < 0;
-    msdf_pseudoFromEnd(&channel->min_distance, p, &info->ends[before_start ? 0 : 1],
+    msdf_pseudoFromEnd(&channel->min_distance, p, &taken[ch]->ends[before_start ? 0 : 1],
                        before_start);
 }
 
 // Within 0 to 1 (or NaN) the pseudo-distance changes nothing: that test,
-// which most records stop at, stays inline.
-static inline void to_pseudo(msdf_EdgePoint *channel, const msdf_EdgeInfo *info,
-                             const msdf_EdgePoint *done_a, const msdf_EdgePoint *done_b,
-                             const float *p)
+// which most records stop at, stays inline. A channel that took no edge
+// keeps its record.
+static inline void to_pseudo(msdf_EdgePoint *const record[], const msdf_EdgeInfo *const taken[],
+                             int ch, const float *p)
 {
-    double t = channel->near_param;
-    if (channel->near_edge && (t < 0 || t > 1))
-        to_pseudo_beyond(channel, info, done_a, done_b, p);
+    double t = record[ch]->near_param;
+    if (taken[ch] && (t < 0 || t > 1))
+        to_pseudo_beyond(record, taken, ch, p);
 }
 
 // A glyph of one contour: msdf_combineContours's outcome in closed form.
@@ -687,9 +686,9 @@ static msdf_MultiDistance lone_contour_distance(const msdf_Glyph *glyph, msdf_Li
     int took_g = msdf_signedCompareInline(g.min_distance, none);
     int took_b = msdf_signedCompareInline(b.min_distance, none);
 
-    to_pseudo(&r, taken[0], NULL, NULL, p);
-    to_pseudo(&g, taken[1], &r, NULL, p);
-    to_pseudo(&b, taken[2], &r, &g, p);
+    to_pseudo(record, taken, 0, p);
+    to_pseudo(record, taken, 1, p);
+    to_pseudo(record, taken, 2, p);
     msdf_MultiDistance sd = {r.min_distance.dist, g.min_distance.dist, b.min_distance.dist,
                              msdf_channelMedian(&r, &g, &b)};
     *contour_sd = sd;
@@ -717,9 +716,8 @@ static msdf_MultiDistance sample_distance(const msdf_Glyph *glyph, msdf_Lists *t
 {
     if (glyph->contour_count == 1)
         return lone_contour_distance(glyph, tile, p, windings[0], contour_sd);
-    msdf_EdgePoint sr = msdf_noEdge, sg = msdf_noEdge, sb = msdf_noEdge;
-    msdf_signedDistance sr_pseudo = sr.min_distance, sg_pseudo = sg.min_distance,
-                        sb_pseudo = sb.min_distance;
+    msdf_signedDistance sr = msdf_noEdge.min_distance, sg = sr, sb = sr;
+    msdf_signedDistance sr_pseudo = sr, sg_pseudo = sr, sb_pseudo = sr;
     double nearest = msdf_farDistance;
     int winding = 0;
     double pos_dist = -msdf_farDistance;
@@ -731,10 +729,9 @@ static msdf_MultiDistance sample_distance(const msdf_Glyph *glyph, msdf_Lists *t
         msdf_EdgePoint *record[channel_count] = {&r, &g, &b};
         const msdf_EdgeInfo *taken[channel_count] = {NULL, NULL, NULL};
         nearest_edges(glyph, tile, &tile->contours[j], p, record, taken);
-        int took_r, took_g, took_b;
-        merge_nearer(&sr, &r, &took_r);
-        merge_nearer(&sg, &g, &took_g);
-        merge_nearer(&sb, &b, &took_b);
+        int took_r = merge_nearer(&sr, &r);
+        int took_g = merge_nearer(&sg, &g);
+        int took_b = merge_nearer(&sb, &b);
 
         double m = fabs(msdf_channelMedian(&r, &g, &b));
         if (nearest > m) {
@@ -742,9 +739,9 @@ static msdf_MultiDistance sample_distance(const msdf_Glyph *glyph, msdf_Lists *t
             winding = -windings[j];
         }
 
-        to_pseudo(&r, taken[0], NULL, NULL, p);
-        to_pseudo(&g, taken[1], &r, NULL, p);
-        to_pseudo(&b, taken[2], &r, &g, p);
+        to_pseudo(record, taken, 0, p);
+        to_pseudo(record, taken, 1, p);
+        to_pseudo(record, taken, 2, p);
         if (took_r)
             sr_pseudo = r.min_distance;
         if (took_g)
@@ -754,12 +751,10 @@ static msdf_MultiDistance sample_distance(const msdf_Glyph *glyph, msdf_Lists *t
         msdf_keepContour(&contour_sd[j], windings[j], &r, &g, &b, &pos_dist, &neg_dist);
     }
 
-    sr.min_distance = sr_pseudo;
-    sg.min_distance = sg_pseudo;
-    sb.min_distance = sb_pseudo;
-
+    msdf_EdgePoint shape_r = {sr_pseudo, NULL, 0.0}, shape_g = {sg_pseudo, NULL, 0.0},
+                   shape_b = {sb_pseudo, NULL, 0.0};
     return msdf_combineContours(contour_sd, windings, contour_count, pos_dist, neg_dist, winding,
-                                &sr, &sg, &sb);
+                                &shape_r, &shape_g, &shape_b);
 }
 
 // --- Texel pass --------------------------------------------------------------
