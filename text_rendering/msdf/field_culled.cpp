@@ -104,10 +104,12 @@ typedef struct msdf_Glyph {
 // The candidates of one contour over a region: entries first .. first +
 // count - 1 of its lists, in contour order. bound: per channel, an
 // upper bound of the nearest exact magnitude at every sample point of the
-// region. seed: per channel, the candidate measured first at the next texel.
+// region, and bound_limit its culling limit. seed: per channel, the
+// candidate measured first at the next texel.
 typedef struct msdf_ContourList {
     int first, count;
     double bound[channel_count];
+    double bound_limit[channel_count];
     int seed[channel_count];
 } msdf_ContourList;
 
@@ -344,6 +346,7 @@ static void list_contour(const msdf_Glyph *glyph, msdf_Lists *l, msdf_ContourLis
     int seed_source[channel_count];
     for (int ch = 0; ch < channel_count; ch++) {
         limit[ch] = msdf_cullingLimit(cl->bound[ch], glyph->slack);
+        cl->bound_limit[ch] = limit[ch];
         seed_source[ch] = cl->seed[ch];
         cl->seed[ch] = no_candidate;
     }
@@ -452,12 +455,14 @@ static void colour_limits(msdf_Limits *l)
 }
 
 // Exact distances measured ahead of their turn in contour order: the
-// channels' seeds, each measured once. Unused slots hold no_candidate.
+// channels' seeds, each measured once, with the culling limit of its
+// magnitude. Unused slots hold no_candidate.
 typedef struct msdf_Seeds {
     int count;
     int index[channel_count];
     msdf_signedDistance distance[channel_count];
     double param[channel_count];
+    double limit[channel_count];
 } msdf_Seeds;
 
 static int seed_slot(const msdf_Seeds *s, int index)
@@ -468,8 +473,10 @@ static int seed_slot(const msdf_Seeds *s, int index)
                                   : no_candidate;
 }
 
-// Measures the seeds; each channel's limit comes from its seed's magnitude
-// or the region's bound, whichever is smaller.
+// Measures the seeds; each channel's limit is that of its seed's magnitude
+// or of the region's bound, whichever is smaller. The culling limit never
+// decreases as the magnitude grows, so the smaller limit is the limit of the
+// smaller magnitude: each is computed once, the bound's with the lists.
 static void measure_seeds(const msdf_Glyph *glyph, const uint16_t *listed,
                           const msdf_ContourList *cl, const float *p, msdf_Seeds *seeds,
                           msdf_Limits *limits)
@@ -478,7 +485,7 @@ static void measure_seeds(const msdf_Glyph *glyph, const uint16_t *listed,
     for (int ch = 0; ch < channel_count; ch++)
         seeds->index[ch] = no_candidate;
     for (int ch = 0; ch < channel_count; ch++) {
-        double u = cl->bound[ch];
+        double limit = cl->bound_limit[ch];
         int k = cl->seed[ch];
         if (k != no_candidate) {
             int slot = seed_slot(seeds, k);
@@ -487,11 +494,12 @@ static void measure_seeds(const msdf_Glyph *glyph, const uint16_t *listed,
                 seeds->index[slot] = k;
                 seeds->distance[slot] =
                     exact_distance(glyph, &glyph->info[listed[k]], p, &seeds->param[slot]);
+                seeds->limit[slot] =
+                    msdf_cullingLimit(fabs(seeds->distance[slot].dist), glyph->slack);
             }
-            double seed_magnitude = fabs(seeds->distance[slot].dist);
-            u = seed_magnitude < u ? seed_magnitude : u;
+            limit = seeds->limit[slot] < limit ? seeds->limit[slot] : limit;
         }
-        limits->channel[ch] = msdf_cullingLimit(u, glyph->slack);
+        limits->channel[ch] = limit;
     }
     colour_limits(limits);
 }
@@ -510,17 +518,19 @@ static void offer_candidate(const msdf_Glyph *glyph, const msdf_Lists *tile, int
     const msdf_EdgeInfo *info = &glyph->info[tile->info[i]];
     msdf_signedDistance candidate;
     double param;
+    double narrowed;
     int slot = seed_slot(seeds, k);
     if (slot != no_candidate) {
         candidate = seeds->distance[slot];
         param = seeds->param[slot];
+        narrowed = seeds->limit[slot];
     } else {
         if (msdf_piecesBeyond(&info->pieces, p[0], p[1], sqrt(limit)))
             return;
         candidate = exact_distance(glyph, info, p, &param);
+        narrowed = msdf_cullingLimit(fabs(candidate.dist), glyph->slack);
     }
     int tightened = 0;
-    double narrowed = msdf_cullingLimit(fabs(candidate.dist), glyph->slack);
     // Channel ch is colour bit ch: only the edge's own channels are visited.
     for (unsigned bits = (unsigned)info->channels; bits; bits &= bits - 1) {
         int ch = __builtin_ctz(bits);
