@@ -132,22 +132,23 @@ static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadrati
     msdf_Vec2 qa;
     msdf_v2Sub(qa, p0, origin);
 
+    const int no_end = -1;
     double c = (double)(k->twice_ab_ab + msdf_v2MulInner(qa, br));
     double d = (double)msdf_v2MulInner(qa, ab);
     double t[3];
     int solutions = msdf_solveCubicLead(t, &k->lead, c, d);
 
+    // The parameter of an end is computed only if that end is the nearest
+    // point found.
     double min_distance = msdf_signedLength(qa, msdf_cross(ab, qa));
-    *param = (double)(-msdf_v2MulInner(qa, ab) / k->ab_ab);
+    int nearest_end = 0;
 
     msdf_Vec2 w;
     msdf_v2Sub(w, p2, origin);
     double distance = msdf_signedLength(w, msdf_cross(u, w));
     if (fabs(distance) < fabs(min_distance)) {
-        msdf_Vec2 p1_origin;
         min_distance = distance;
-        msdf_v2Sub(p1_origin, origin, p1);
-        *param = (double)(msdf_v2MulInner(p1_origin, u) / k->u_u);
+        nearest_end = 1;
     }
 
     for (int i = 0; i < solutions; i++) {
@@ -162,7 +163,15 @@ static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadrati
         if (fabs(distance) <= fabs(min_distance)) {
             min_distance = distance;
             *param = t[i];
+            nearest_end = no_end;
         }
+    }
+    if (nearest_end == 0) {
+        *param = (double)(-msdf_v2MulInner(qa, ab) / k->ab_ab);
+    } else if (nearest_end == 1) {
+        msdf_Vec2 p1_origin;
+        msdf_v2Sub(p1_origin, origin, p1);
+        *param = (double)(msdf_v2MulInner(p1_origin, u) / k->u_u);
     }
 
     if (0 <= *param && *param <= 1)
