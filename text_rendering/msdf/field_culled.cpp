@@ -806,10 +806,10 @@ static int evaluate_tile(const msdf_Pass *pass, const msdf_Glyph *glyph, msdf_Li
     for (int y = span->y0; y <= span->y1; y++) {
         int row = msdf_storageRow(pass->g, y);
         int forward = (y - span->y0) % 2 == 0;
+        const float py = msdf_sampleY(y, pass->g, pass->scale);
         for (int i = 0; i <= span->x1 - span->x0; i++) {
             int x = forward ? span->x0 + i : span->x1 - i;
-            msdf_Vec2 p;
-            msdf_samplePoint(p, x, y, pass->g, pass->scale);
+            msdf_Vec2 p = {msdf_sampleX(x, pass->g, pass->scale), py};
             msdf_MultiDistance msd =
                 sample_distance(glyph, tile, p, pass->windings, pass->contour_sd);
             msdf_storeTexel(&pass->bitmap[3 * (row * pass->g->w + x)], &msd, pass->invRange);
