@@ -27,7 +27,7 @@
 // candidates four at a time, and those it leaves in take their turn in
 // contour order. Everything the texel's combination uses is computed for
 // every contour, by the reference's steps. The tables live on the stack
-// (about 84 KiB): a glyph with more edges or contours than they hold takes
+// (about 95 KiB): a glyph with more edges or contours than they hold takes
 // a block of the allocator context for them.
 //
 // Sections: the glyph's table; regions and their lists; one contour at one
@@ -62,8 +62,6 @@ enum {
 static const uint64_t measure_work[8] = {0, 0, msdf_workLine, msdf_workQuadratic, msdf_workCubic,
                                          0, 0, 0};
 
-// Table places are 16-bit; a glyph with more edges goes to the reference.
-static const size_t max_table_edges = UINT16_MAX + 1;
 
 static const int channel_bits[channel_count] = {msdf_edgeColor_red, msdf_edgeColor_green,
                                                 msdf_edgeColor_blue};
@@ -97,7 +95,7 @@ typedef struct msdf_Glyph {
     msdf_EdgeInfo *info;
     msdf_Cubic *cubic;
     int cubic_slots;
-    uint16_t *every;  // 0, 1, 2, ...: the table places of the whole glyph
+    const msdf_EdgeInfo **every;  // &info[0], &info[1], ...: the whole glyph
     uint64_t *work;
 } msdf_Glyph;
 
@@ -113,13 +111,14 @@ typedef struct msdf_ContourList {
     int seed[channel_count];
 } msdf_ContourList;
 
-// The candidates of every contour for a block or a tile: each one's place
-// in the glyph's table, and its box and colour once more, a field per
+// The candidates of every contour for a block or a tile: each one's entry
+// of the glyph's table (a pointer: the scan reads it for every candidate it
+// offers, with no index to scale), and its box and colour once more, a field per
 // array, for the texels' box test, which reads group_width entries at a
 // time (the arrays are that much longer).
 typedef struct msdf_Lists {
     msdf_Box samples;  // the box of the region's sample points
-    uint16_t *info;
+    const msdf_EdgeInfo **info;
     float *x0, *y0, *x1, *y1;
     int *channels;
     msdf_ContourList *contours;
@@ -142,17 +141,18 @@ static constexpr size_t aligned(size_t bytes)
 
 static constexpr size_t list_bytes(size_t contours, size_t edges)
 {
-    return aligned(edges * sizeof(uint16_t)) +
+    return aligned(edges * sizeof(msdf_EdgeInfo *)) +
            4 * aligned((edges + group_width) * sizeof(float)) +
            aligned((edges + group_width) * sizeof(int)) +
            aligned(contours * sizeof(msdf_ContourList));
 }
 
-// The glyph's table, the identity places and a block's and a tile's lists.
+// The glyph's table, a pointer to each entry, and a block's and a tile's
+// lists.
 static constexpr size_t table_bytes(size_t contours, size_t edges, size_t cubic_slots)
 {
     return aligned((contours + 1) * sizeof(int)) + aligned(edges * sizeof(msdf_EdgeInfo)) +
-           aligned(cubic_slots * sizeof(msdf_Cubic)) + aligned(edges * sizeof(uint16_t)) +
+           aligned(cubic_slots * sizeof(msdf_Cubic)) + aligned(edges * sizeof(msdf_EdgeInfo *)) +
            2 * list_bytes(contours, edges);
 }
 
@@ -178,7 +178,7 @@ static void *carve(unsigned char **space, size_t count, size_t size)
 
 static void carve_lists(msdf_Lists *l, unsigned char **space, const msdf_TableSize *n)
 {
-    l->info = (uint16_t *)carve(space, n->edges, sizeof(uint16_t));
+    l->info = (const msdf_EdgeInfo **)carve(space, n->edges, sizeof(msdf_EdgeInfo *));
     l->x0 = (float *)carve(space, n->edges + group_width, sizeof(float));
     l->y0 = (float *)carve(space, n->edges + group_width, sizeof(float));
     l->x1 = (float *)carve(space, n->edges + group_width, sizeof(float));
@@ -195,7 +195,7 @@ static void carve_tables(msdf_Glyph *glyph, msdf_Lists *block, msdf_Lists *tile,
     glyph->info = (msdf_EdgeInfo *)carve(&space, n->edges, sizeof(msdf_EdgeInfo));
     glyph->cubic = (msdf_Cubic *)carve(&space, n->cubic_slots, sizeof(msdf_Cubic));
     glyph->cubic_slots = (int)n->cubic_slots;
-    glyph->every = (uint16_t *)carve(&space, n->edges, sizeof(uint16_t));
+    glyph->every = (const msdf_EdgeInfo **)carve(&space, n->edges, sizeof(msdf_EdgeInfo *));
     carve_lists(block, &space, n);
     carve_lists(tile, &space, n);
 }
@@ -236,7 +236,7 @@ static msdf_Box sample_box(const msdf_Geometry *g, float scale, int x0, int y0, 
 }
 
 // The table of every edge with a channel, into arrays carved for it. An
-// edge without a channel never enters a record, so it has no place. A cubic
+// edge without a channel never enters a record, so it has no entry. A cubic
 // beyond the cubic slots computes its constants at each measurement.
 static void make_table(msdf_Glyph *glyph, const msdf_Contour *contours, size_t contour_count,
                        const msdf_Box *all_samples)
@@ -271,7 +271,7 @@ static void make_table(msdf_Glyph *glyph, const msdf_Contour *contours, size_t c
     }
     glyph->first[contour_count] = n;
     for (int i = 0; i < n; i++)
-        glyph->every[i] = (uint16_t)i;
+        glyph->every[i] = &glyph->info[i];
 }
 
 // --- Regions and their lists -------------------------------------------------
@@ -328,17 +328,17 @@ static int is_near(const msdf_EdgeInfo *info, const msdf_Box *samples, const msd
                           sqrt(widest) + reach->half_diagonal);
 }
 
-// Of n candidates of one contour (table places from, in contour order),
+// Of n candidates of one contour (table entries from, in contour order),
 // the list of those that can be nearest somewhere in l's region, from
 // entry first on.
 static void list_contour(const msdf_Glyph *glyph, msdf_Lists *l, msdf_ContourList *cl,
-                         const uint16_t *from, int n, int first)
+                         const msdf_EdgeInfo *const *from, int n, int first)
 {
     *glyph->work += (uint64_t)n * msdf_workListing;
     msdf_Reach reach = msdf_regionReach(&l->samples);
     open_bounds(cl);
     for (int k = 0; k < n; k++) {
-        const msdf_EdgeInfo *info = &glyph->info[from[k]];
+        const msdf_EdgeInfo *info = from[k];
         take_bound(cl, info->channels, msdf_widened(edge_reach(&reach, info, glyph), glyph->slack),
                    k);
     }
@@ -352,7 +352,7 @@ static void list_contour(const msdf_Glyph *glyph, msdf_Lists *l, msdf_ContourLis
     }
     int kept = 0;
     for (int k = 0; k < n; k++) {
-        const msdf_EdgeInfo *info = &glyph->info[from[k]];
+        const msdf_EdgeInfo *info = from[k];
         if (!is_near(info, &l->samples, &reach, limit))
             continue;
         for (int ch = 0; ch < channel_count; ch++)
@@ -382,7 +382,7 @@ static void pad_lists(msdf_Lists *l, int count)
 
 static void list_block(const msdf_Glyph *glyph, msdf_Lists *block)
 {
-    const uint16_t *every = glyph->every;
+    const msdf_EdgeInfo *const *every = glyph->every;
     int first = 0;
     for (size_t j = 0; j < glyph->contour_count; j++) {
         int start = glyph->first[j];
@@ -477,7 +477,7 @@ static int seed_slot(const msdf_Seeds *s, int index)
 // or of the region's bound, whichever is smaller. The culling limit never
 // decreases as the magnitude grows, so the smaller limit is the limit of the
 // smaller magnitude: each is computed once, the bound's with the lists.
-static void measure_seeds(const msdf_Glyph *glyph, const uint16_t *listed,
+static void measure_seeds(const msdf_Glyph *glyph, const msdf_EdgeInfo *const *listed,
                           const msdf_ContourList *cl, const float *p, msdf_Seeds *seeds,
                           msdf_Limits *limits)
 {
@@ -493,7 +493,7 @@ static void measure_seeds(const msdf_Glyph *glyph, const uint16_t *listed,
                 slot = seeds->count++;
                 seeds->index[slot] = k;
                 seeds->distance[slot] =
-                    exact_distance(glyph, &glyph->info[listed[k]], p, &seeds->param[slot]);
+                    exact_distance(glyph, listed[k], p, &seeds->param[slot]);
                 seeds->limit[slot] =
                     msdf_cullingLimit(fabs(seeds->distance[slot].dist), glyph->slack);
             }
@@ -515,7 +515,7 @@ static void offer_candidate(const msdf_Glyph *glyph, const msdf_Lists *tile, int
                             msdf_EdgePoint *record[channel_count],
                             const msdf_EdgeInfo *taken[channel_count])
 {
-    const msdf_EdgeInfo *info = &glyph->info[tile->info[i]];
+    const msdf_EdgeInfo *info = tile->info[i];
     msdf_signedDistance candidate;
     double param;
     double narrowed;
@@ -869,7 +869,7 @@ msdf_MultiDistance *msdf_evaluateFieldCulledWithin(float *bitmap, const msdf_Geo
 {
     *work = 0;
     msdf_TableSize n = table_size(contours, contour_count);
-    if (g->w <= 0 || g->h <= 0 || n.edges > max_table_edges)
+    if (g->w <= 0 || g->h <= 0)
         return msdf_evaluateField(bitmap, g, scale, range, contours, contour_count, windings,
                                   ctx);
     msdf_MultiDistance *contour_sd =
