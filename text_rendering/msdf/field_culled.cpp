@@ -27,7 +27,7 @@
 // candidates four at a time, and those it leaves in take their turn in
 // contour order. Everything the texel's combination uses is computed for
 // every contour, by the reference's steps. The tables live on the stack
-// (about 95 KiB): a glyph with more edges or contours than they hold takes
+// (about 97 KiB): a glyph with more edges or contours than they hold takes
 // a block of the allocator context for them.
 //
 // Sections: the glyph's table; regions and their lists; one contour at one
@@ -77,6 +77,8 @@ typedef struct msdf_EdgeInfo {
     msdf_Box box;
     int channels;
     int cubic;
+    int type;               // the edge's, kept here with what a measurement counts
+    uint32_t measure_work;
     msdf_Pieces pieces;
     union {
         msdf_Line line;
@@ -253,6 +255,8 @@ static void make_table(msdf_Glyph *glyph, const msdf_Contour *contours, size_t c
                 continue;
             msdf_EdgeInfo *info = &glyph->info[n++];
             info->edge = e;
+            info->type = e->type;
+            info->measure_work = measure_work[e->type & 7];
             info->box = msdf_controlBox(e);
             info->channels = channels;
             info->pieces = msdf_cutIntoPieces(e);
@@ -414,7 +418,7 @@ __attribute__((noinline)) static msdf_signedDistance curve_distance(const msdf_G
 {
     if (info->cubic != no_candidate)
         return msdf_cubicDistPrepared(&glyph->cubic[info->cubic], info->edge, p, param);
-    if (info->edge->type == STBTT_vcurve)
+    if (info->type == STBTT_vcurve)
         return msdf_quadraticDistPrepared(&info->constants.quadratic, info->edge, p, param);
     return msdf_edgeDistInline(info->edge, p, param, msdf_noEdge.min_distance);
 }
@@ -425,9 +429,9 @@ static inline msdf_signedDistance exact_distance(const msdf_Glyph *glyph,
                                                  const msdf_EdgeInfo *info, const float *p,
                                                  double *param)
 {
-    *glyph->work += measure_work[info->edge->type & 7];
+    *glyph->work += info->measure_work;
     *param = 0.0;
-    if (info->edge->type == STBTT_vline)
+    if (info->type == STBTT_vline)
         return msdf_linearDistPrepared(&info->constants.line, info->edge, p, param);
     return curve_distance(glyph, info, p, param);
 }
