@@ -671,12 +671,12 @@ __attribute__((noinline)) static void to_pseudo_beyond(msdf_EdgePoint *const rec
 
 // Within 0 to 1 (or NaN) the pseudo-distance changes nothing: that test,
 // which most records stop at, stays inline. A channel that took no edge
-// keeps its record.
+// keeps the empty record's parameter, 0, so it never goes further.
 static inline void to_pseudo(msdf_EdgePoint *const record[], const msdf_EdgeInfo *const taken[],
                              int ch, const float *p)
 {
     double t = record[ch]->near_param;
-    if (taken[ch] && (t < 0 || t > 1))
+    if (t < 0 || t > 1)
         to_pseudo_beyond(record, taken, ch, p);
 }
 
