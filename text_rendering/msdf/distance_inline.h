@@ -195,6 +195,19 @@ static inline msdf_signedDistance msdf_quadraticDistInline(const msdf_EdgeSegmen
 
 // --- Cubic --------------------------------------------------------------------
 
+// Two coordinates in one vector: each lane runs the scalar blend's
+// operations in its order, so the same bits come out in half the
+// instructions.
+typedef double msdf_Pair __attribute__((vector_size(2 * sizeof(double))));
+typedef float msdf_FloatPair __attribute__((vector_size(2 * sizeof(float))));
+
+static inline msdf_Pair msdf_pairOf(const float *v)
+{
+    msdf_Pair r = {(double)v[0], (double)v[1]};
+    return r;
+}
+
+
 // What a cubic's distance function computes the same way from every
 // origin: the derivative coefficients of its Newton steps, the end
 // tangents, and each search's start point and first step coefficients.
@@ -207,6 +220,10 @@ typedef struct msdf_Cubic {
     msdf_Vec2 start_d1[msdf_searchStarts + 1];  // first step coefficients there
     msdf_Vec2 start_d2[msdf_searchStarts + 1];
     float start_d1d1[msdf_searchStarts + 1];
+    // The control points and the step coefficients widened, as the
+    // searches' blends and steps read them.
+    msdf_Pair control[4];
+    msdf_Pair as3_pair, br6_pair, ab3_pair, as6_pair;
 } msdf_Cubic;
 
 // P(t) = p[0] + 3t ab + 3t^2 br + t^3 as: ab = p1 - p0, br = (p2 - p1) - ab,
@@ -246,6 +263,12 @@ static inline void msdf_cubicPrepare(msdf_Cubic *k, const msdf_EdgeSegment *e)
         }
         k->start_d1d1[i] = msdf_v2MulInner(k->start_d1[i], k->start_d1[i]);
     }
+    for (int i = 0; i < 4; i++)
+        k->control[i] = msdf_pairOf(e->p[i]);
+    k->as3_pair = msdf_pairOf(k->as3);
+    k->br6_pair = msdf_pairOf(k->br6);
+    k->ab3_pair = msdf_pairOf(k->ab3);
+    k->as6_pair = msdf_pairOf(k->as6);
 }
 
 // What the distance function takes from each of the cubic's Newton
@@ -286,18 +309,6 @@ static inline double msdf_cubicStep(msdf_CubicSearches *s, int i, double ti, con
     return ti - (double)step_size;
 }
 
-// Two coordinates in one vector: each lane runs the scalar blend's
-// operations in its order, so the same bits come out in half the
-// instructions.
-typedef double msdf_Pair __attribute__((vector_size(2 * sizeof(double))));
-typedef float msdf_FloatPair __attribute__((vector_size(2 * sizeof(float))));
-
-static inline msdf_Pair msdf_pairOf(const float *v)
-{
-    msdf_Pair r = {(double)v[0], (double)v[1]};
-    return r;
-}
-
 // msdf_v2Mix, its result rounded to float in each lane and widened back
 // (the SSE2 pair of conversions does without the generic form's clearing
 // of the unused lanes).
@@ -333,14 +344,13 @@ static inline void msdf_cubicPointPaired(float *r, const msdf_Pair p[4], double 
 // product; only the length decides whether it is taken, so the tangent is
 // left to the point taken.
 static inline void msdf_cubicSearch(msdf_CubicSearches *s, const msdf_Cubic *k,
-                                    const msdf_EdgeSegment *e, const float *origin)
+                                    const float *origin)
 {
-    // The control points widened once, in locals the stores into s cannot
-    // touch, so their loads leave the loop.
-    const msdf_Pair control[4] = {msdf_pairOf(e->p[0]), msdf_pairOf(e->p[1]),
-                                  msdf_pairOf(e->p[2]), msdf_pairOf(e->p[3])};
-    const msdf_Pair as3 = msdf_pairOf(k->as3), br6 = msdf_pairOf(k->br6);
-    const msdf_Pair ab3 = msdf_pairOf(k->ab3), as6 = msdf_pairOf(k->as6);
+    // The widened control points and coefficients in locals the stores into
+    // s cannot touch, so their loads leave the loop.
+    const msdf_Pair control[4] = {k->control[0], k->control[1], k->control[2], k->control[3]};
+    const msdf_Pair as3 = k->as3_pair, br6 = k->br6_pair;
+    const msdf_Pair ab3 = k->ab3_pair, as6 = k->as6_pair;
     // The searches still within 0 to 1, in any order: they do not meet.
     double t[msdf_searchStarts + 1];
     int live[msdf_searchStarts + 1];
@@ -412,7 +422,7 @@ static inline msdf_signedDistance msdf_cubicDistPrepared(const msdf_Cubic *k,
 
     // |signed length| is the length: the sign multiplies exactly.
     msdf_CubicSearches s;
-    msdf_cubicSearch(&s, k, e, origin);
+    msdf_cubicSearch(&s, k, origin);
     const float *taken = NULL;
     for (int i = 0; i <= msdf_searchStarts; i++)
         if ((double)s.length[i] < fabs(min_distance)) {
