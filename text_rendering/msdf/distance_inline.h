@@ -27,6 +27,8 @@
 #include "roots.h"
 
 enum { msdf_searchStarts = 4 };
+// The cubic searches' starts, i / msdf_searchStarts, each exact.
+static const double msdf_searchStart[msdf_searchStarts + 1] = {0.0, 0.25, 0.5, 0.75, 1.0};
 
 // |w| carrying the sign of cross, multiplied in float and widened.
 static inline double msdf_signedLength(const float *w, double cross)
@@ -356,7 +358,7 @@ static inline void msdf_cubicSearch(msdf_CubicSearches *s, const msdf_Cubic *k,
     int live[msdf_searchStarts + 1];
     int live_count = 0;
     for (int i = 0; i <= msdf_searchStarts; i++) {
-        double ti = (double)i / msdf_searchStarts;
+        double ti = msdf_searchStart[i];
         s->length[i] = INFINITY;
         ti = msdf_cubicStep(s, i, ti, k->start[i], k->start_d1[i], k->start_d2[i],
                             k->start_d1d1[i], origin);
