@@ -38,8 +38,9 @@ static int msdf_flips(const float *a, const float *b, int channel)
 }
 
 // Which two channels flip between a and b, and whether both change by the
-// threshold while the third is no nearer 0.5 in a than in b.
-static int msdf_flipsClash(const float *a, const float *b, double threshold)
+// threshold while the third is no nearer 0.5 in a than in b. Inline in the
+// detection's loop, which otherwise calls it for every mixed neighbour.
+static inline __attribute__((always_inline)) int msdf_flipsClash(const float *a, const float *b, double threshold)
 {
     int first, second, remaining;
     if (msdf_flips(a, b, 0)) {
