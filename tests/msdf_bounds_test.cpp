@@ -178,6 +178,28 @@ TEST(CulledBounds, HoldOnDegenerateEdges)
 
 // A type without distance has no pieces, an unbounded box and no reach:
 // it is never ruled out and never bounds another edge.
+// The culled scan takes the smaller of two culling limits as the limit of
+// the smaller magnitude, which holds only while the limit never decreases
+// as the magnitude grows: across neighbouring doubles and every scale.
+TEST(CulledBounds, CullingLimitNeverDecreasesWithTheMagnitude)
+{
+    const double slacks[] = {0.0, 1e-6, 0x1p-14 * 40.0, 3.0};
+    for (double slack : slacks)
+        for (int e = -60; e <= 80; e++) {
+            double u = ldexp(1.0, e) * 1.37;
+            double below = nextafter(u, 0.0), above = nextafter(u, INFINITY);
+            const double steps[] = {0.0, below, u, above, u * 1.000001, u * 2.0};
+            for (size_t i = 0; i + 1 < sizeof steps / sizeof steps[0]; i++) {
+                double a = steps[i], b = steps[i + 1];
+                EXPECT_LE(msdf_cullingLimit(a, slack), msdf_cullingLimit(b, slack))
+                    << a << " then " << b << ", slack " << slack;
+                double smaller = a < b ? a : b;
+                double la = msdf_cullingLimit(a, slack), lb = msdf_cullingLimit(b, slack);
+                EXPECT_EQ(la < lb ? la : lb, msdf_cullingLimit(smaller, slack));
+            }
+        }
+}
+
 TEST(CulledBounds, TypesWithoutDistanceAreNeverBounded)
 {
     msdf_EdgeSegment odd = make_edge(5, {{4, 4}, {8, 8}, {12, 4}, {6, 2}});

@@ -101,6 +101,44 @@ TEST(DetectClashes, RecordsInStorageOrderBeforeAnyTexelIsCorrected)
     }
 }
 
+// The detection's shortcuts (a texel with every channel on one side is
+// skipped, the rest test their side once) find what the pair test finds
+// against each neighbour, the columns' threshold across and the rows' up
+// and down.
+TEST(DetectClashes, FindsWhatThePairTestFindsAgainstEveryNeighbour)
+{
+    const float values[] = {0.1f, 0.25f, 0.3f, 0.49f, 0.5f, 0.7f, 0.75f, 0.9f};
+    const double tx = 0.3, ty = 0.5;
+    const int w = 9, h = 7;
+    uint32_t state = 7;
+    int found = 0;
+    for (int round = 0; round < 40; round++) {
+        std::vector<float> bitmap(3 * w * h);
+        for (float &v : bitmap) {
+            state = state * 1664525u + 1013904223u;
+            v = values[state >> 29];
+        }
+        Found want;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                const float *t = &bitmap[3 * (y * w + x)];
+                if ((x > 0 && msdf_pixelClash(t, t - 3, tx)) ||
+                    (x < w - 1 && msdf_pixelClash(t, t + 3, tx)) ||
+                    (y > 0 && msdf_pixelClash(t, t - 3 * w, ty)) ||
+                    (y < h - 1 && msdf_pixelClash(t, t + 3 * w, ty)))
+                    want.push_back({x, y});
+            }
+        std::vector<msdf_Clash> clashes(w * h);
+        size_t n = msdf_detectClashes(clashes.data(), bitmap.data(), w, h, tx, ty);
+        Found got;
+        for (size_t i = 0; i < n; i++)
+            got.push_back({clashes[i].x, clashes[i].y});
+        EXPECT_EQ(got, want) << "round " << round;
+        found += (int)want.size();
+    }
+    EXPECT_GT(found, 0) << "the fields hold clashes";
+}
+
 TEST(CorrectClashes, ThresholdComesFromScaleTimesRangeAndTheListIsReleased)
 {
     // Flipping channels 0.4 apart: a clash when 0.02 / (scale · range) is

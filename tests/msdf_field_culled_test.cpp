@@ -267,6 +267,36 @@ TEST(CulledShapes, ColoursAsGivenIncludingBlackAndUnknownTypes)
     expect_same_field("an edge of type 5", {odd}, false);
 }
 
+// A glyph of one contour takes its combination in closed form: either
+// winding, a winding of 0 (no distances taken), and a channel no edge has.
+TEST(CulledShapes, LoneContoursOfEveryWinding)
+{
+    std::vector<Pt> square = {{0, 0}, {0, 16}, {16, 16}, {16, 0}};
+    std::vector<Pt> reversed(square.rbegin(), square.rend());
+    const struct {
+        const char *what;
+        std::vector<msdf_EdgeSegment> edges;
+        bool colour;
+        int winding;
+    } cases[] = {
+        {"clockwise square", polygon(square), true, 1},
+        {"anticlockwise square", polygon(reversed), true, -1},
+        {"bow tie, its halves cancelling", polygon({{0, 0}, {0, 10}, {10, 0}, {10, 10}}), true, 0},
+        {"line out and back", {line({0, 0}, {10, 10}), line({10, 10}, {0, 0})}, true, 0},
+        {"square without blue", coloured(polygon(square), {msdf_edgeColor_yellow,
+                                                          msdf_edgeColor_yellow,
+                                                          msdf_edgeColor_yellow,
+                                                          msdf_edgeColor_yellow}),
+         false, 1},
+    };
+    for (const auto &c : cases) {
+        Shape s({c.edges}, c.colour);
+        ASSERT_EQ(s.contours.size(), 1u) << c.what;
+        ASSERT_EQ(s.windings[0], c.winding) << c.what;
+        expect_same_field(c.what, {c.edges}, c.colour);
+    }
+}
+
 // More edges, contours or cubics than the culled pass keeps on its stack:
 // it hands the glyph to the reference or measures without its table.
 TEST(CulledShapes, GlyphsBeyondTheTables)

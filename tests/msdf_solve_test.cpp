@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <stdint.h>
+
+#include <array>
+#include <vector>
 
 #include "exact_match.h"
 #include "numerics.h"
+#include "roots.h"
 
 namespace {
 
@@ -126,6 +131,39 @@ TEST(SolveCubic, NearZeroLeadingCoefficientIsAQuadratic)
     // At 1e-14 the cubic stays: Cardano finds only its far root near -1e14.
     EXPECT_EQ(msdf_solveCubic(x, 1e-14, 1, -3, 2), 1);
     EXPECT_NEAR(x[0], -1e14, 1e2);
+}
+
+// The culled evaluation solves with the leading coefficients' part made
+// once: the same count and the same bits in every slot as msdf_solveCubic,
+// on every path and for equations whose normed coefficients round.
+TEST(SolveCubic, PreparedLeadGivesTheSameRoots)
+{
+    std::vector<std::array<double, 4>> equations = {
+        {1, -6, 11, -6},   {2, -12, 22, -12}, {1, 0, 0, -1},   {1, 0, 0, 0},
+        {2, 0, -6, 4},     {3, 1, -0.7, 0.1}, {1e-15, 1, -3, 2}, {1e-14, 1, -3, 2},
+        {-1e-15, 0, 0, 3}, {0, 0, 0, 0},      {nan_d, 1, 2, 3},  {7, nan_d, 1, 1},
+        {0.1, 0.3, nan_d, 0.5},
+    };
+    uint64_t state = 12345;
+    auto next = [&state]() {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return (double)(int64_t)(state >> 11) * 0x1p-52 - 1.0;  // in [-1, 1)
+    };
+    for (int i = 0; i < 2000; i++) {
+        double scale = ldexp(1.0, (int)(next() * 20));
+        equations.push_back({next() * scale, next(), next() * scale, next()});
+    }
+    for (const auto &q : equations) {
+        SCOPED_TRACE(testing::Message() << q[0] << " " << q[1] << " " << q[2] << " " << q[3]);
+        double plain[3] = {untouched, untouched, untouched};
+        double lead_x[3] = {untouched, untouched, untouched};
+        msdf_CubicLead lead;
+        msdf_cubicLeadPrepare(&lead, q[0], q[1]);
+        ASSERT_EQ(msdf_solveCubicLead(lead_x, &lead, q[2], q[3]),
+                  msdf_solveCubic(plain, q[0], q[1], q[2], q[3]));
+        for (int i = 0; i < 3; i++)
+            EXPECT_EXACT(plain[i], lead_x[i]) << "x[" << i << "]";
+    }
 }
 
 }  // namespace

@@ -37,13 +37,11 @@ static int msdf_flips(const float *a, const float *b, int channel)
            (a[channel] < 0.5f) != (b[channel] < 0.5f);
 }
 
-int msdf_pixelClash(const float *a, const float *b, double threshold)
+// Which two channels flip between a and b, and whether both change by the
+// threshold while the third is no nearer 0.5 in a than in b. Inline in the
+// detection's loop, which otherwise calls it for every mixed neighbour.
+static inline __attribute__((always_inline)) int msdf_flipsClash(const float *a, const float *b, double threshold)
 {
-    if (msdf_isInside(a) != msdf_isInside(b))
-        return 0;
-    if (msdf_allAbove(a) || msdf_allBelow(a) || msdf_allAbove(b) || msdf_allBelow(b))
-        return 0;
-
     int first, second, remaining;
     if (msdf_flips(a, b, 0)) {
         first = 0;
@@ -69,6 +67,26 @@ int msdf_pixelClash(const float *a, const float *b, double threshold)
            fabsf(a[remaining] - 0.5f) >= fabsf(b[remaining] - 0.5f);
 }
 
+int msdf_pixelClash(const float *a, const float *b, double threshold)
+{
+    if (msdf_isInside(a) != msdf_isInside(b))
+        return 0;
+    if (msdf_allAbove(a) || msdf_allBelow(a) || msdf_allAbove(b) || msdf_allBelow(b))
+        return 0;
+    return msdf_flipsClash(a, b, threshold);
+}
+
+// msdf_pixelClash for an a with channels on both sides of 0.5 and its
+// inside test given: the detection knows both once for every neighbour.
+// b's own one-sidedness needs no test: a b on one side with a on its side
+// of the majority has at most one channel of a on the other, one flip.
+static int msdf_mixedClash(const float *a, int a_inside, const float *b, double threshold)
+{
+    if (a_inside != msdf_isInside(b))
+        return 0;
+    return msdf_flipsClash(a, b, threshold);
+}
+
 // --- Detection and correction --------------------------------------------
 
 size_t msdf_detectClashes(msdf_Clash *clashes, const float *bitmap, int w, int h, double tx,
@@ -82,10 +100,11 @@ size_t msdf_detectClashes(msdf_Clash *clashes, const float *bitmap, int w, int h
             // side, and msdf_pixelClash refuses them against any neighbour.
             if (msdf_allAbove(t) || msdf_allBelow(t))
                 continue;
-            if ((x > 0 && msdf_pixelClash(t, t - 3, tx)) ||
-                (x < w - 1 && msdf_pixelClash(t, t + 3, tx)) ||
-                (y > 0 && msdf_pixelClash(t, t - 3 * w, ty)) ||
-                (y < h - 1 && msdf_pixelClash(t, t + 3 * w, ty))) {
+            int inside = msdf_isInside(t);
+            if ((x > 0 && msdf_mixedClash(t, inside, t - 3, tx)) ||
+                (x < w - 1 && msdf_mixedClash(t, inside, t + 3, tx)) ||
+                (y > 0 && msdf_mixedClash(t, inside, t - 3 * w, ty)) ||
+                (y < h - 1 && msdf_mixedClash(t, inside, t + 3 * w, ty))) {
                 clashes[cindex].x = x;
                 clashes[cindex].y = y;
                 cindex++;

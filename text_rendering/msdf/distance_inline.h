@@ -24,8 +24,11 @@
 #endif
 
 #include "curve.h"
+#include "roots.h"
 
 enum { msdf_searchStarts = 4 };
+// The cubic searches' starts, i / msdf_searchStarts, each exact.
+static const double msdf_searchStart[msdf_searchStarts + 1] = {0.0, 0.25, 0.5, 0.75, 1.0};
 
 // |w| carrying the sign of cross, multiplied in float and widened.
 static inline double msdf_signedLength(const float *w, double cross)
@@ -98,7 +101,7 @@ typedef struct msdf_Quadratic {
     msdf_Vec2 ab, br;
     msdf_Vec2 u;      // p[2] - p[1]
     msdf_Vec2 chord;  // p[2] - p[0]
-    double a, b;      // the t^3 and t^2 coefficients
+    msdf_CubicLead lead;  // from the t^3 and t^2 coefficients
     float ab_ab, twice_ab_ab, u_u;
     msdf_Vec2 ab_unit, u_unit;
 } msdf_Quadratic;
@@ -109,8 +112,8 @@ static inline void msdf_quadraticPrepare(msdf_Quadratic *k, const msdf_EdgeSegme
     msdf_v2Sub(k->ab, p1, p0);
     k->br[0] = ((p0[0] + p2[0]) - p1[0]) - p1[0];
     k->br[1] = ((p0[1] + p2[1]) - p1[1]) - p1[1];
-    k->a = (double)msdf_v2MulInner(k->br, k->br);
-    k->b = (double)(3.0f * msdf_v2MulInner(k->ab, k->br));
+    msdf_cubicLeadPrepare(&k->lead, (double)msdf_v2MulInner(k->br, k->br),
+                          (double)(3.0f * msdf_v2MulInner(k->ab, k->br)));
     k->ab_ab = msdf_v2MulInner(k->ab, k->ab);
     k->twice_ab_ab = 2.0f * k->ab_ab;
     msdf_v2Sub(k->u, p2, p1);
@@ -131,22 +134,23 @@ static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadrati
     msdf_Vec2 qa;
     msdf_v2Sub(qa, p0, origin);
 
+    const int no_end = -1;
     double c = (double)(k->twice_ab_ab + msdf_v2MulInner(qa, br));
     double d = (double)msdf_v2MulInner(qa, ab);
     double t[3];
-    int solutions = msdf_solveCubic(t, k->a, k->b, c, d);
+    int solutions = msdf_solveCubicLead(t, &k->lead, c, d);
 
+    // The parameter of an end is computed only if that end is the nearest
+    // point found.
     double min_distance = msdf_signedLength(qa, msdf_cross(ab, qa));
-    *param = (double)(-msdf_v2MulInner(qa, ab) / k->ab_ab);
+    int nearest_end = 0;
 
     msdf_Vec2 w;
     msdf_v2Sub(w, p2, origin);
     double distance = msdf_signedLength(w, msdf_cross(u, w));
     if (fabs(distance) < fabs(min_distance)) {
-        msdf_Vec2 p1_origin;
         min_distance = distance;
-        msdf_v2Sub(p1_origin, origin, p1);
-        *param = (double)(msdf_v2MulInner(p1_origin, u) / k->u_u);
+        nearest_end = 1;
     }
 
     for (int i = 0; i < solutions; i++) {
@@ -161,7 +165,15 @@ static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadrati
         if (fabs(distance) <= fabs(min_distance)) {
             min_distance = distance;
             *param = t[i];
+            nearest_end = no_end;
         }
+    }
+    if (nearest_end == 0) {
+        *param = (double)(-msdf_v2MulInner(qa, ab) / k->ab_ab);
+    } else if (nearest_end == 1) {
+        msdf_Vec2 p1_origin;
+        msdf_v2Sub(p1_origin, origin, p1);
+        *param = (double)(msdf_v2MulInner(p1_origin, u) / k->u_u);
     }
 
     if (0 <= *param && *param <= 1)
@@ -185,6 +197,19 @@ static inline msdf_signedDistance msdf_quadraticDistInline(const msdf_EdgeSegmen
 
 // --- Cubic --------------------------------------------------------------------
 
+// Two coordinates in one vector: each lane runs the scalar blend's
+// operations in its order, so the same bits come out in half the
+// instructions.
+typedef double msdf_Pair __attribute__((vector_size(2 * sizeof(double))));
+typedef float msdf_FloatPair __attribute__((vector_size(2 * sizeof(float))));
+
+static inline msdf_Pair msdf_pairOf(const float *v)
+{
+    msdf_Pair r = {(double)v[0], (double)v[1]};
+    return r;
+}
+
+
 // What a cubic's distance function computes the same way from every
 // origin: the derivative coefficients of its Newton steps, the end
 // tangents, and each search's start point and first step coefficients.
@@ -197,6 +222,10 @@ typedef struct msdf_Cubic {
     msdf_Vec2 start_d1[msdf_searchStarts + 1];  // first step coefficients there
     msdf_Vec2 start_d2[msdf_searchStarts + 1];
     float start_d1d1[msdf_searchStarts + 1];
+    // The control points and the step coefficients widened, as the
+    // searches' blends and steps read them.
+    msdf_Pair control[4];
+    msdf_Pair as3_pair, br6_pair, ab3_pair, as6_pair;
 } msdf_Cubic;
 
 // P(t) = p[0] + 3t ab + 3t^2 br + t^3 as: ab = p1 - p0, br = (p2 - p1) - ab,
@@ -236,6 +265,12 @@ static inline void msdf_cubicPrepare(msdf_Cubic *k, const msdf_EdgeSegment *e)
         }
         k->start_d1d1[i] = msdf_v2MulInner(k->start_d1[i], k->start_d1[i]);
     }
+    for (int i = 0; i < 4; i++)
+        k->control[i] = msdf_pairOf(e->p[i]);
+    k->as3_pair = msdf_pairOf(k->as3);
+    k->br6_pair = msdf_pairOf(k->br6);
+    k->ab3_pair = msdf_pairOf(k->ab3);
+    k->as6_pair = msdf_pairOf(k->as6);
 }
 
 // What the distance function takes from each of the cubic's Newton
@@ -276,18 +311,6 @@ static inline double msdf_cubicStep(msdf_CubicSearches *s, int i, double ti, con
     return ti - (double)step_size;
 }
 
-// Two coordinates in one vector: each lane runs the scalar blend's
-// operations in its order, so the same bits come out in half the
-// instructions.
-typedef double msdf_Pair __attribute__((vector_size(2 * sizeof(double))));
-typedef float msdf_FloatPair __attribute__((vector_size(2 * sizeof(float))));
-
-static inline msdf_Pair msdf_pairOf(const float *v)
-{
-    msdf_Pair r = {(double)v[0], (double)v[1]};
-    return r;
-}
-
 // msdf_v2Mix, its result rounded to float in each lane and widened back
 // (the SSE2 pair of conversions does without the generic form's clearing
 // of the unused lanes).
@@ -323,20 +346,19 @@ static inline void msdf_cubicPointPaired(float *r, const msdf_Pair p[4], double 
 // product; only the length decides whether it is taken, so the tangent is
 // left to the point taken.
 static inline void msdf_cubicSearch(msdf_CubicSearches *s, const msdf_Cubic *k,
-                                    const msdf_EdgeSegment *e, const float *origin)
+                                    const float *origin)
 {
-    // The control points widened once, in locals the stores into s cannot
-    // touch, so their loads leave the loop.
-    const msdf_Pair control[4] = {msdf_pairOf(e->p[0]), msdf_pairOf(e->p[1]),
-                                  msdf_pairOf(e->p[2]), msdf_pairOf(e->p[3])};
-    const msdf_Pair as3 = msdf_pairOf(k->as3), br6 = msdf_pairOf(k->br6);
-    const msdf_Pair ab3 = msdf_pairOf(k->ab3), as6 = msdf_pairOf(k->as6);
+    // The widened control points and coefficients in locals the stores into
+    // s cannot touch, so their loads leave the loop.
+    const msdf_Pair control[4] = {k->control[0], k->control[1], k->control[2], k->control[3]};
+    const msdf_Pair as3 = k->as3_pair, br6 = k->br6_pair;
+    const msdf_Pair ab3 = k->ab3_pair, as6 = k->as6_pair;
     // The searches still within 0 to 1, in any order: they do not meet.
     double t[msdf_searchStarts + 1];
     int live[msdf_searchStarts + 1];
     int live_count = 0;
     for (int i = 0; i <= msdf_searchStarts; i++) {
-        double ti = (double)i / msdf_searchStarts;
+        double ti = msdf_searchStart[i];
         s->length[i] = INFINITY;
         ti = msdf_cubicStep(s, i, ti, k->start[i], k->start_d1[i], k->start_d2[i],
                             k->start_d1d1[i], origin);
@@ -402,7 +424,7 @@ static inline msdf_signedDistance msdf_cubicDistPrepared(const msdf_Cubic *k,
 
     // |signed length| is the length: the sign multiplies exactly.
     msdf_CubicSearches s;
-    msdf_cubicSearch(&s, k, e, origin);
+    msdf_cubicSearch(&s, k, origin);
     const float *taken = NULL;
     for (int i = 0; i <= msdf_searchStarts; i++)
         if ((double)s.length[i] < fabs(min_distance)) {

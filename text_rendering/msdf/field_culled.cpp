@@ -27,7 +27,7 @@
 // candidates four at a time, and those it leaves in take their turn in
 // contour order. Everything the texel's combination uses is computed for
 // every contour, by the reference's steps. The tables live on the stack
-// (about 84 KiB): a glyph with more edges or contours than they hold takes
+// (about 106 KiB): a glyph with more edges or contours than they hold takes
 // a block of the allocator context for them.
 //
 // Sections: the glyph's table; regions and their lists; one contour at one
@@ -62,11 +62,12 @@ enum {
 static const uint64_t measure_work[8] = {0, 0, msdf_workLine, msdf_workQuadratic, msdf_workCubic,
                                          0, 0, 0};
 
-// Table places are 16-bit; a glyph with more edges goes to the reference.
-static const size_t max_table_edges = UINT16_MAX + 1;
 
 static const int channel_bits[channel_count] = {msdf_edgeColor_red, msdf_edgeColor_green,
                                                 msdf_edgeColor_blue};
+static_assert(msdf_edgeColor_red == 1 << 0 && msdf_edgeColor_green == 1 << 1 &&
+                  msdf_edgeColor_blue == 1 << 2,
+              "channel ch is colour bit ch");
 
 // One edge with a channel: its box (unbounded for a type without distance),
 // colour bits, pieces, its slot in the cubic table or no_candidate, a
@@ -76,6 +77,8 @@ typedef struct msdf_EdgeInfo {
     msdf_Box box;
     int channels;
     int cubic;
+    int type;               // the edge's, kept here with what a measurement counts
+    uint32_t measure_work;
     msdf_Pieces pieces;
     union {
         msdf_Line line;
@@ -94,27 +97,30 @@ typedef struct msdf_Glyph {
     msdf_EdgeInfo *info;
     msdf_Cubic *cubic;
     int cubic_slots;
-    uint16_t *every;  // 0, 1, 2, ...: the table places of the whole glyph
+    const msdf_EdgeInfo **every;  // &info[0], &info[1], ...: the whole glyph
     uint64_t *work;
 } msdf_Glyph;
 
 // The candidates of one contour over a region: entries first .. first +
 // count - 1 of its lists, in contour order. bound: per channel, an
 // upper bound of the nearest exact magnitude at every sample point of the
-// region. seed: per channel, the candidate measured first at the next texel.
+// region, and bound_limit its culling limit. seed: per channel, the
+// candidate measured first at the next texel.
 typedef struct msdf_ContourList {
     int first, count;
     double bound[channel_count];
+    double bound_limit[channel_count];
     int seed[channel_count];
 } msdf_ContourList;
 
-// The candidates of every contour for a block or a tile: each one's place
-// in the glyph's table, and its box and colour once more, a field per
+// The candidates of every contour for a block or a tile: each one's entry
+// of the glyph's table (a pointer: the scan reads it for every candidate it
+// offers, with no index to scale), and its box and colour once more, a field per
 // array, for the texels' box test, which reads group_width entries at a
 // time (the arrays are that much longer).
 typedef struct msdf_Lists {
     msdf_Box samples;  // the box of the region's sample points
-    uint16_t *info;
+    const msdf_EdgeInfo **info;
     float *x0, *y0, *x1, *y1;
     int *channels;
     msdf_ContourList *contours;
@@ -137,17 +143,18 @@ static constexpr size_t aligned(size_t bytes)
 
 static constexpr size_t list_bytes(size_t contours, size_t edges)
 {
-    return aligned(edges * sizeof(uint16_t)) +
+    return aligned(edges * sizeof(msdf_EdgeInfo *)) +
            4 * aligned((edges + group_width) * sizeof(float)) +
            aligned((edges + group_width) * sizeof(int)) +
            aligned(contours * sizeof(msdf_ContourList));
 }
 
-// The glyph's table, the identity places and a block's and a tile's lists.
+// The glyph's table, a pointer to each entry, and a block's and a tile's
+// lists.
 static constexpr size_t table_bytes(size_t contours, size_t edges, size_t cubic_slots)
 {
     return aligned((contours + 1) * sizeof(int)) + aligned(edges * sizeof(msdf_EdgeInfo)) +
-           aligned(cubic_slots * sizeof(msdf_Cubic)) + aligned(edges * sizeof(uint16_t)) +
+           aligned(cubic_slots * sizeof(msdf_Cubic)) + aligned(edges * sizeof(msdf_EdgeInfo *)) +
            2 * list_bytes(contours, edges);
 }
 
@@ -173,7 +180,7 @@ static void *carve(unsigned char **space, size_t count, size_t size)
 
 static void carve_lists(msdf_Lists *l, unsigned char **space, const msdf_TableSize *n)
 {
-    l->info = (uint16_t *)carve(space, n->edges, sizeof(uint16_t));
+    l->info = (const msdf_EdgeInfo **)carve(space, n->edges, sizeof(msdf_EdgeInfo *));
     l->x0 = (float *)carve(space, n->edges + group_width, sizeof(float));
     l->y0 = (float *)carve(space, n->edges + group_width, sizeof(float));
     l->x1 = (float *)carve(space, n->edges + group_width, sizeof(float));
@@ -190,7 +197,7 @@ static void carve_tables(msdf_Glyph *glyph, msdf_Lists *block, msdf_Lists *tile,
     glyph->info = (msdf_EdgeInfo *)carve(&space, n->edges, sizeof(msdf_EdgeInfo));
     glyph->cubic = (msdf_Cubic *)carve(&space, n->cubic_slots, sizeof(msdf_Cubic));
     glyph->cubic_slots = (int)n->cubic_slots;
-    glyph->every = (uint16_t *)carve(&space, n->edges, sizeof(uint16_t));
+    glyph->every = (const msdf_EdgeInfo **)carve(&space, n->edges, sizeof(msdf_EdgeInfo *));
     carve_lists(block, &space, n);
     carve_lists(tile, &space, n);
 }
@@ -231,7 +238,7 @@ static msdf_Box sample_box(const msdf_Geometry *g, float scale, int x0, int y0, 
 }
 
 // The table of every edge with a channel, into arrays carved for it. An
-// edge without a channel never enters a record, so it has no place. A cubic
+// edge without a channel never enters a record, so it has no entry. A cubic
 // beyond the cubic slots computes its constants at each measurement.
 static void make_table(msdf_Glyph *glyph, const msdf_Contour *contours, size_t contour_count,
                        const msdf_Box *all_samples)
@@ -248,6 +255,8 @@ static void make_table(msdf_Glyph *glyph, const msdf_Contour *contours, size_t c
                 continue;
             msdf_EdgeInfo *info = &glyph->info[n++];
             info->edge = e;
+            info->type = e->type;
+            info->measure_work = measure_work[e->type & 7];
             info->box = msdf_controlBox(e);
             info->channels = channels;
             info->pieces = msdf_cutIntoPieces(e);
@@ -266,7 +275,7 @@ static void make_table(msdf_Glyph *glyph, const msdf_Contour *contours, size_t c
     }
     glyph->first[contour_count] = n;
     for (int i = 0; i < n; i++)
-        glyph->every[i] = (uint16_t)i;
+        glyph->every[i] = &glyph->info[i];
 }
 
 // --- Regions and their lists -------------------------------------------------
@@ -323,17 +332,17 @@ static int is_near(const msdf_EdgeInfo *info, const msdf_Box *samples, const msd
                           sqrt(widest) + reach->half_diagonal);
 }
 
-// Of n candidates of one contour (table places from, in contour order),
+// Of n candidates of one contour (table entries from, in contour order),
 // the list of those that can be nearest somewhere in l's region, from
 // entry first on.
 static void list_contour(const msdf_Glyph *glyph, msdf_Lists *l, msdf_ContourList *cl,
-                         const uint16_t *from, int n, int first)
+                         const msdf_EdgeInfo *const *from, int n, int first)
 {
     *glyph->work += (uint64_t)n * msdf_workListing;
     msdf_Reach reach = msdf_regionReach(&l->samples);
     open_bounds(cl);
     for (int k = 0; k < n; k++) {
-        const msdf_EdgeInfo *info = &glyph->info[from[k]];
+        const msdf_EdgeInfo *info = from[k];
         take_bound(cl, info->channels, msdf_widened(edge_reach(&reach, info, glyph), glyph->slack),
                    k);
     }
@@ -341,12 +350,13 @@ static void list_contour(const msdf_Glyph *glyph, msdf_Lists *l, msdf_ContourLis
     int seed_source[channel_count];
     for (int ch = 0; ch < channel_count; ch++) {
         limit[ch] = msdf_cullingLimit(cl->bound[ch], glyph->slack);
+        cl->bound_limit[ch] = limit[ch];
         seed_source[ch] = cl->seed[ch];
         cl->seed[ch] = no_candidate;
     }
     int kept = 0;
     for (int k = 0; k < n; k++) {
-        const msdf_EdgeInfo *info = &glyph->info[from[k]];
+        const msdf_EdgeInfo *info = from[k];
         if (!is_near(info, &l->samples, &reach, limit))
             continue;
         for (int ch = 0; ch < channel_count; ch++)
@@ -376,7 +386,7 @@ static void pad_lists(msdf_Lists *l, int count)
 
 static void list_block(const msdf_Glyph *glyph, msdf_Lists *block)
 {
-    const uint16_t *every = glyph->every;
+    const msdf_EdgeInfo *const *every = glyph->every;
     int first = 0;
     for (size_t j = 0; j < glyph->contour_count; j++) {
         int start = glyph->first[j];
@@ -408,7 +418,7 @@ __attribute__((noinline)) static msdf_signedDistance curve_distance(const msdf_G
 {
     if (info->cubic != no_candidate)
         return msdf_cubicDistPrepared(&glyph->cubic[info->cubic], info->edge, p, param);
-    if (info->edge->type == STBTT_vcurve)
+    if (info->type == STBTT_vcurve)
         return msdf_quadraticDistPrepared(&info->constants.quadratic, info->edge, p, param);
     return msdf_edgeDistInline(info->edge, p, param, msdf_noEdge.min_distance);
 }
@@ -419,9 +429,9 @@ static inline msdf_signedDistance exact_distance(const msdf_Glyph *glyph,
                                                  const msdf_EdgeInfo *info, const float *p,
                                                  double *param)
 {
-    *glyph->work += measure_work[info->edge->type & 7];
+    *glyph->work += info->measure_work;
     *param = 0.0;
-    if (info->edge->type == STBTT_vline)
+    if (info->type == STBTT_vline)
         return msdf_linearDistPrepared(&info->constants.line, info->edge, p, param);
     return curve_distance(glyph, info, p, param);
 }
@@ -449,12 +459,14 @@ static void colour_limits(msdf_Limits *l)
 }
 
 // Exact distances measured ahead of their turn in contour order: the
-// channels' seeds, each measured once. Unused slots hold no_candidate.
+// channels' seeds, each measured once, with the culling limit of its
+// magnitude. Unused slots hold no_candidate.
 typedef struct msdf_Seeds {
     int count;
     int index[channel_count];
     msdf_signedDistance distance[channel_count];
     double param[channel_count];
+    double limit[channel_count];
 } msdf_Seeds;
 
 static int seed_slot(const msdf_Seeds *s, int index)
@@ -465,9 +477,11 @@ static int seed_slot(const msdf_Seeds *s, int index)
                                   : no_candidate;
 }
 
-// Measures the seeds; each channel's limit comes from its seed's magnitude
-// or the region's bound, whichever is smaller.
-static void measure_seeds(const msdf_Glyph *glyph, const uint16_t *listed,
+// Measures the seeds; each channel's limit is that of its seed's magnitude
+// or of the region's bound, whichever is smaller. The culling limit never
+// decreases as the magnitude grows, so the smaller limit is the limit of the
+// smaller magnitude: each is computed once, the bound's with the lists.
+static void measure_seeds(const msdf_Glyph *glyph, const msdf_EdgeInfo *const *listed,
                           const msdf_ContourList *cl, const float *p, msdf_Seeds *seeds,
                           msdf_Limits *limits)
 {
@@ -475,7 +489,7 @@ static void measure_seeds(const msdf_Glyph *glyph, const uint16_t *listed,
     for (int ch = 0; ch < channel_count; ch++)
         seeds->index[ch] = no_candidate;
     for (int ch = 0; ch < channel_count; ch++) {
-        double u = cl->bound[ch];
+        double limit = cl->bound_limit[ch];
         int k = cl->seed[ch];
         if (k != no_candidate) {
             int slot = seed_slot(seeds, k);
@@ -483,12 +497,13 @@ static void measure_seeds(const msdf_Glyph *glyph, const uint16_t *listed,
                 slot = seeds->count++;
                 seeds->index[slot] = k;
                 seeds->distance[slot] =
-                    exact_distance(glyph, &glyph->info[listed[k]], p, &seeds->param[slot]);
+                    exact_distance(glyph, listed[k], p, &seeds->param[slot]);
+                seeds->limit[slot] =
+                    msdf_cullingLimit(fabs(seeds->distance[slot].dist), glyph->slack);
             }
-            double seed_magnitude = fabs(seeds->distance[slot].dist);
-            u = seed_magnitude < u ? seed_magnitude : u;
+            limit = seeds->limit[slot] < limit ? seeds->limit[slot] : limit;
         }
-        limits->channel[ch] = msdf_cullingLimit(u, glyph->slack);
+        limits->channel[ch] = limit;
     }
     colour_limits(limits);
 }
@@ -504,26 +519,28 @@ static void offer_candidate(const msdf_Glyph *glyph, const msdf_Lists *tile, int
                             msdf_EdgePoint *record[channel_count],
                             const msdf_EdgeInfo *taken[channel_count])
 {
-    const msdf_EdgeInfo *info = &glyph->info[tile->info[i]];
+    const msdf_EdgeInfo *info = tile->info[i];
     msdf_signedDistance candidate;
     double param;
+    double narrowed;
     int slot = seed_slot(seeds, k);
     if (slot != no_candidate) {
         candidate = seeds->distance[slot];
         param = seeds->param[slot];
+        narrowed = seeds->limit[slot];
     } else {
         if (msdf_piecesBeyond(&info->pieces, p[0], p[1], sqrt(limit)))
             return;
         candidate = exact_distance(glyph, info, p, &param);
+        narrowed = msdf_cullingLimit(fabs(candidate.dist), glyph->slack);
     }
     int tightened = 0;
-    double narrowed = msdf_cullingLimit(fabs(candidate.dist), glyph->slack);
-    for (int ch = 0; ch < channel_count; ch++) {
+    // Channel ch is colour bit ch: only the edge's own channels are visited.
+    for (unsigned bits = (unsigned)info->channels; bits; bits &= bits - 1) {
+        int ch = __builtin_ctz(bits);
         msdf_EdgePoint *r = record[ch];
-        if ((info->channels & channel_bits[ch]) &&
-            msdf_signedCompareInline(candidate, r->min_distance)) {
+        if (msdf_signedCompareInline(candidate, r->min_distance)) {
             r->min_distance = candidate;
-            r->near_edge = info->edge;
             r->near_param = param;
             taken[ch] = info;
             cl->seed[ch] = k;
@@ -623,44 +640,85 @@ static void nearest_edges(const msdf_Glyph *glyph, const msdf_Lists *tile, msdf_
 
 // --- Combination at one sample point ----------------------------------------
 
-static void merge_nearer(msdf_EdgePoint *shape, const msdf_EdgePoint *contour, int *taken)
+// The shape-wide record of a channel needs only its distance: 1 when the
+// contour's record replaces it.
+static int merge_nearer(msdf_signedDistance *shape, const msdf_EdgePoint *contour)
 {
-    *taken = msdf_signedCompareInline(contour->min_distance, shape->min_distance);
-    if (*taken)
-        *shape = *contour;
+    int taken = msdf_signedCompareInline(contour->min_distance, *shape);
+    if (taken)
+        *shape = contour->min_distance;
+    return taken;
 }
 
 // Records of one evaluation of the same edge hold the same values, so
-// their pseudo-distances are equal: one is computed, the others copied.
-// The end measured from comes from the table (info, the record's edge).
-__attribute__((noinline)) static void to_pseudo_beyond(msdf_EdgePoint *channel,
-                                                      const msdf_EdgeInfo *info,
-                                                      const msdf_EdgePoint *done_a,
-                                                      const msdf_EdgePoint *done_b,
-                                                      const float *p)
+// their pseudo-distances are equal: one is computed, the others copied. A
+// record's edge is known by its table entry, taken[ch]; the end measured
+// from comes from there.
+__attribute__((noinline)) static void to_pseudo_beyond(msdf_EdgePoint *const record[],
+                                                      const msdf_EdgeInfo *const taken[],
+                                                      int ch, const float *p)
 {
-    if (done_a && done_a->near_edge == channel->near_edge) {
-        channel->min_distance = done_a->min_distance;
-        return;
-    }
-    if (done_b && done_b->near_edge == channel->near_edge) {
-        channel->min_distance = done_b->min_distance;
-        return;
-    }
+    msdf_EdgePoint *channel = record[ch];
+    for (int done = 0; done < ch; done++)
+        if (taken[done] == taken[ch]) {
+            channel->min_distance = record[done]->min_distance;
+            return;
+        }
     int before_start = channel->near_param < 0;
-    msdf_pseudoFromEnd(&channel->min_distance, p, &info->ends[before_start ? 0 : 1],
+    msdf_pseudoFromEnd(&channel->min_distance, p, &taken[ch]->ends[before_start ? 0 : 1],
                        before_start);
 }
 
 // Within 0 to 1 (or NaN) the pseudo-distance changes nothing: that test,
-// which most records stop at, stays inline.
-static inline void to_pseudo(msdf_EdgePoint *channel, const msdf_EdgeInfo *info,
-                             const msdf_EdgePoint *done_a, const msdf_EdgePoint *done_b,
-                             const float *p)
+// which most records stop at, stays inline. A channel that took no edge
+// keeps the empty record's parameter, 0, so it never goes further.
+static inline void to_pseudo(msdf_EdgePoint *const record[], const msdf_EdgeInfo *const taken[],
+                             int ch, const float *p)
 {
-    double t = channel->near_param;
-    if (channel->near_edge && (t < 0 || t > 1))
-        to_pseudo_beyond(channel, info, done_a, done_b, p);
+    double t = record[ch]->near_param;
+    if (t < 0 || t > 1)
+        to_pseudo_beyond(record, taken, ch, p);
+}
+
+// A glyph of one contour: msdf_combineContours's outcome in closed form.
+// With a single contour, the side it finds is the contour's own when the
+// texel is inside it, and otherwise the contour has a winding other than the
+// texel's; either way the contour's distances are taken when its winding is
+// not 0 and its median is below the sentinels, else none. The shape-wide
+// channels are the contour's where its record beats the empty one, and they
+// replace the outcome's when their median equals the outcome's.
+static msdf_MultiDistance lone_contour_distance(const msdf_Glyph *glyph, msdf_Lists *tile,
+                                                const float *p, int winding,
+                                                msdf_MultiDistance *contour_sd)
+{
+    msdf_EdgePoint r = msdf_noEdge, g = msdf_noEdge, b = msdf_noEdge;
+    msdf_EdgePoint *record[channel_count] = {&r, &g, &b};
+    const msdf_EdgeInfo *taken[channel_count] = {NULL, NULL, NULL};
+    nearest_edges(glyph, tile, &tile->contours[0], p, record, taken);
+    const msdf_signedDistance none = msdf_noEdge.min_distance;
+    int took_r = msdf_signedCompareInline(r.min_distance, none);
+    int took_g = msdf_signedCompareInline(g.min_distance, none);
+    int took_b = msdf_signedCompareInline(b.min_distance, none);
+
+    to_pseudo(record, taken, 0, p);
+    to_pseudo(record, taken, 1, p);
+    to_pseudo(record, taken, 2, p);
+    msdf_MultiDistance sd = {r.min_distance.dist, g.min_distance.dist, b.min_distance.dist,
+                             msdf_channelMedian(&r, &g, &b)};
+    *contour_sd = sd;
+
+    const double far = msdf_farDistance;
+    msdf_MultiDistance msd = {-far, -far, -far, -far};
+    if (winding != 0 && fabs(sd.med) < far)
+        msd = sd;
+    double sr = took_r ? sd.r : none.dist, sg = took_g ? sd.g : none.dist,
+           sb = took_b ? sd.b : none.dist;
+    if (msdf_median(sr, sg, sb) == msd.med) {
+        msd.r = sr;
+        msd.g = sg;
+        msd.b = sb;
+    }
+    return msd;
 }
 
 // The reference's combination of the contours, step for step. A shape-wide
@@ -670,9 +728,10 @@ static msdf_MultiDistance sample_distance(const msdf_Glyph *glyph, msdf_Lists *t
                                           const float *p, const int *windings,
                                           msdf_MultiDistance *contour_sd)
 {
-    msdf_EdgePoint sr = msdf_noEdge, sg = msdf_noEdge, sb = msdf_noEdge;
-    msdf_signedDistance sr_pseudo = sr.min_distance, sg_pseudo = sg.min_distance,
-                        sb_pseudo = sb.min_distance;
+    if (glyph->contour_count == 1)
+        return lone_contour_distance(glyph, tile, p, windings[0], contour_sd);
+    msdf_signedDistance sr = msdf_noEdge.min_distance, sg = sr, sb = sr;
+    msdf_signedDistance sr_pseudo = sr, sg_pseudo = sr, sb_pseudo = sr;
     double nearest = msdf_farDistance;
     int winding = 0;
     double pos_dist = -msdf_farDistance;
@@ -684,10 +743,9 @@ static msdf_MultiDistance sample_distance(const msdf_Glyph *glyph, msdf_Lists *t
         msdf_EdgePoint *record[channel_count] = {&r, &g, &b};
         const msdf_EdgeInfo *taken[channel_count] = {NULL, NULL, NULL};
         nearest_edges(glyph, tile, &tile->contours[j], p, record, taken);
-        int took_r, took_g, took_b;
-        merge_nearer(&sr, &r, &took_r);
-        merge_nearer(&sg, &g, &took_g);
-        merge_nearer(&sb, &b, &took_b);
+        int took_r = merge_nearer(&sr, &r);
+        int took_g = merge_nearer(&sg, &g);
+        int took_b = merge_nearer(&sb, &b);
 
         double m = fabs(msdf_channelMedian(&r, &g, &b));
         if (nearest > m) {
@@ -695,9 +753,9 @@ static msdf_MultiDistance sample_distance(const msdf_Glyph *glyph, msdf_Lists *t
             winding = -windings[j];
         }
 
-        to_pseudo(&r, taken[0], NULL, NULL, p);
-        to_pseudo(&g, taken[1], &r, NULL, p);
-        to_pseudo(&b, taken[2], &r, &g, p);
+        to_pseudo(record, taken, 0, p);
+        to_pseudo(record, taken, 1, p);
+        to_pseudo(record, taken, 2, p);
         if (took_r)
             sr_pseudo = r.min_distance;
         if (took_g)
@@ -707,12 +765,10 @@ static msdf_MultiDistance sample_distance(const msdf_Glyph *glyph, msdf_Lists *t
         msdf_keepContour(&contour_sd[j], windings[j], &r, &g, &b, &pos_dist, &neg_dist);
     }
 
-    sr.min_distance = sr_pseudo;
-    sg.min_distance = sg_pseudo;
-    sb.min_distance = sb_pseudo;
-
+    msdf_EdgePoint shape_r = {sr_pseudo, NULL, 0.0}, shape_g = {sg_pseudo, NULL, 0.0},
+                   shape_b = {sb_pseudo, NULL, 0.0};
     return msdf_combineContours(contour_sd, windings, contour_count, pos_dist, neg_dist, winding,
-                                &sr, &sg, &sb);
+                                &shape_r, &shape_g, &shape_b);
 }
 
 // --- Texel pass --------------------------------------------------------------
@@ -754,10 +810,10 @@ static int evaluate_tile(const msdf_Pass *pass, const msdf_Glyph *glyph, msdf_Li
     for (int y = span->y0; y <= span->y1; y++) {
         int row = msdf_storageRow(pass->g, y);
         int forward = (y - span->y0) % 2 == 0;
+        const float py = msdf_sampleY(y, pass->g, pass->scale);
         for (int i = 0; i <= span->x1 - span->x0; i++) {
             int x = forward ? span->x0 + i : span->x1 - i;
-            msdf_Vec2 p;
-            msdf_samplePoint(p, x, y, pass->g, pass->scale);
+            msdf_Vec2 p = {msdf_sampleX(x, pass->g, pass->scale), py};
             msdf_MultiDistance msd =
                 sample_distance(glyph, tile, p, pass->windings, pass->contour_sd);
             msdf_storeTexel(&pass->bitmap[3 * (row * pass->g->w + x)], &msd, pass->invRange);
@@ -817,7 +873,7 @@ msdf_MultiDistance *msdf_evaluateFieldCulledWithin(float *bitmap, const msdf_Geo
 {
     *work = 0;
     msdf_TableSize n = table_size(contours, contour_count);
-    if (g->w <= 0 || g->h <= 0 || n.edges > max_table_edges)
+    if (g->w <= 0 || g->h <= 0)
         return msdf_evaluateField(bitmap, g, scale, range, contours, contour_count, windings,
                                   ctx);
     msdf_MultiDistance *contour_sd =

@@ -26,6 +26,8 @@ void msdf_getOrtho(float *r, const float *v, int polarity, int allow_zero);
 int msdf_solveQuadratic(double x[2], double a, double b, double c);
 // Real roots of x^3 + a x^2 + b x + c = 0 at the front of x[0..2].
 int msdf_solveCubicNormed(double x[3], double a, double b, double c);
+// Its three real roots when r^2 < q^3 (q and r as Cardano's method has them).
+int msdf_solveCubicThreeRoots(double x[3], double a, double q, double r, double q3);
 // Real roots of a x^3 + b x^2 + c x + d = 0; -1 as for the quadratic.
 int msdf_solveCubic(double x[3], double a, double b, double c, double d);
 

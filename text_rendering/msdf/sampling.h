@@ -10,10 +10,22 @@
 static const float msdf_fontUnitsPerShapeUnit = 64.0f;
 
 // Texels are sampled at their whole-number positions (no half-texel shift).
+// Each coordinate depends on its own texel index alone, so a row's y can be
+// computed once.
+static inline float msdf_sampleX(int x, const msdf_Geometry *g, float scale)
+{
+    return ((float)(x + g->translateX) + g->xoff) / (scale * msdf_fontUnitsPerShapeUnit);
+}
+
+static inline float msdf_sampleY(int y, const msdf_Geometry *g, float scale)
+{
+    return ((float)(y + g->translateY) + g->yoff) / (scale * msdf_fontUnitsPerShapeUnit);
+}
+
 static inline void msdf_samplePoint(float *p, int x, int y, const msdf_Geometry *g, float scale)
 {
-    p[0] = ((float)(x + g->translateX) + g->xoff) / (scale * msdf_fontUnitsPerShapeUnit);
-    p[1] = ((float)(y + g->translateY) + g->yoff) / (scale * msdf_fontUnitsPerShapeUnit);
+    p[0] = msdf_sampleX(x, g, scale);
+    p[1] = msdf_sampleY(y, g, scale);
 }
 
 // Storage row 0 holds the top of the glyph; a box with iy0 > iy1 is stored
