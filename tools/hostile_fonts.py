@@ -106,7 +106,14 @@ def rings(folder, count=400):
 
 
 def main():
-    folder = sys.argv[1] if len(sys.argv) > 1 else 'hostile-fonts'
+    args = sys.argv[1:]
+    # An option is never taken for a folder: "--help" once became one.
+    if len(args) > 1 or (args and args[0].startswith('-')):
+        help_asked = args in (['-h'], ['--help'])
+        print('usage: hostile_fonts.py [FOLDER]   (default: hostile-fonts/)',
+              file=sys.stdout if help_asked else sys.stderr)
+        sys.exit(0 if help_asked else 2)
+    folder = args[0] if args else 'hostile-fonts'
     os.makedirs(folder, exist_ok=True)
     for make in (flood, dots, zigzag, square, cubics, rings):
         make(folder)
