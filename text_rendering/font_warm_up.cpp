@@ -34,6 +34,7 @@
 
 #include "cache.h"
 #include "font.h"
+#include "font_options.h"
 #include "font_private.h"
 #include "warm_up_profile.h"
 #include "work_arena.h"
@@ -85,8 +86,10 @@ double expected_cost(const font_atlas *atlas, unsigned int code)
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     if (idx == font_glyph_refused || !stbtt_GetGlyphBox(stb, idx, &x0, &y0, &x1, &y1))
         return 0.0;
-    double w = msdf_bitmapSide(x0, x1, glyph_border, atlas->priv.scale);
-    double h = msdf_bitmapSide(y0, y1, glyph_border, atlas->priv.scale);
+    // The border the request will use: the atlas options may change it.
+    uint32_t border = font_border_for_box(&atlas->options, x0, y0, x1, y1, atlas->priv.scale, glyph_w);
+    double w = msdf_bitmapSide(x0, x1, border, atlas->priv.scale);
+    double h = msdf_bitmapSide(y0, y1, border, atlas->priv.scale);
     return w * h;
 }
 
