@@ -135,6 +135,13 @@ msdf_Pieces msdf_cutIntoPieces(const msdf_EdgeSegment *e)
     }
     pieces.count = 1 << depth;
     cut_curve(&pieces, x, y, n, depth, 0);
+    for (int k = 0; k < pieces.count; k++) {
+        const float *a = pieces.joint[k], *b = pieces.joint[k + 1];
+        double abx = (double)b[0] - a[0], aby = (double)b[1] - a[1];
+        pieces.chord[k][0] = abx;
+        pieces.chord[k][1] = aby;
+        pieces.chord2[k] = abx * abx + aby * aby;
+    }
     if (n == STBTT_vline)
         pieces.bulge[0] = 0.0f;
     return pieces;
