@@ -308,24 +308,37 @@ static void take_bound(msdf_ContourList *cl, int channels, double reach, int sou
         }
 }
 
-// The largest squared limit of the channels.
-static double colour_limit(int channels, const double limit[channel_count])
+// The squared limits of the channels, and for each set of channel bits
+// the largest of its channels' limits: an edge is measured when its squared
+// lower bound is within the limit of its colour.
+typedef struct msdf_Limits {
+    double channel[channel_count];
+    double colour[msdf_edgeColor_white + 1];
+} msdf_Limits;
+
+static void colour_limits(msdf_Limits *l)
 {
-    double widest = -INFINITY;
-    for (int ch = 0; ch < channel_count; ch++)
-        if ((channels & channel_bits[ch]) && limit[ch] > widest)
-            widest = limit[ch];
-    return widest;
+    double r = l->channel[0], g = l->channel[1], b = l->channel[2];
+    double rg = r > g ? r : g;
+    l->colour[msdf_edgeColor_black] = -INFINITY;
+    l->colour[msdf_edgeColor_red] = r;
+    l->colour[msdf_edgeColor_green] = g;
+    l->colour[msdf_edgeColor_yellow] = rg;
+    l->colour[msdf_edgeColor_blue] = b;
+    l->colour[msdf_edgeColor_magenta] = r > b ? r : b;
+    l->colour[msdf_edgeColor_cyan] = g > b ? g : b;
+    l->colour[msdf_edgeColor_white] = rg > b ? rg : b;
 }
 
 // An edge can be nearest somewhere in the region unless its box, or every
-// piece, is beyond the limit of each of its channels; a piece is judged
-// from the region's centre, which every sample point is within half the
-// diagonal of.
+// piece, is beyond the limit of each of its channels (colour holds, for each
+// set of channel bits, the largest of their limits); a piece is judged from
+// the region's centre, which every sample point is within half the diagonal
+// of.
 static int is_near(const msdf_EdgeInfo *info, const msdf_Box *samples, const msdf_Reach *reach,
-                   const double limit[channel_count])
+                   const double *colour)
 {
-    double widest = colour_limit(info->channels, limit);
+    double widest = colour[info->channels];
     if ((double)msdf_boxDistance2(&info->box, samples) > widest)
         return 0;
     return !msdf_piecesBeyond(&info->pieces, reach->cx, reach->cy,
@@ -346,18 +359,19 @@ static void list_contour(const msdf_Glyph *glyph, msdf_Lists *l, msdf_ContourLis
         take_bound(cl, info->channels, msdf_widened(edge_reach(&reach, info, glyph), glyph->slack),
                    k);
     }
-    double limit[channel_count];
+    msdf_Limits limits;
     int seed_source[channel_count];
     for (int ch = 0; ch < channel_count; ch++) {
-        limit[ch] = msdf_cullingLimit(cl->bound[ch], glyph->slack);
-        cl->bound_limit[ch] = limit[ch];
+        limits.channel[ch] = msdf_cullingLimit(cl->bound[ch], glyph->slack);
+        cl->bound_limit[ch] = limits.channel[ch];
         seed_source[ch] = cl->seed[ch];
         cl->seed[ch] = no_candidate;
     }
+    colour_limits(&limits);
     int kept = 0;
     for (int k = 0; k < n; k++) {
         const msdf_EdgeInfo *info = from[k];
-        if (!is_near(info, &l->samples, &reach, limit))
+        if (!is_near(info, &l->samples, &reach, limits.colour))
             continue;
         for (int ch = 0; ch < channel_count; ch++)
             if (seed_source[ch] == k)
@@ -434,28 +448,6 @@ static inline msdf_signedDistance exact_distance(const msdf_Glyph *glyph,
     if (info->type == STBTT_vline)
         return msdf_linearDistPrepared(&info->constants.line, info->edge, p, param);
     return curve_distance(glyph, info, p, param);
-}
-
-// The squared limits of the channels, and for each set of channel bits
-// the largest of its channels' limits: an edge is measured when its squared
-// lower bound is within the limit of its colour.
-typedef struct msdf_Limits {
-    double channel[channel_count];
-    double colour[msdf_edgeColor_white + 1];
-} msdf_Limits;
-
-static void colour_limits(msdf_Limits *l)
-{
-    double r = l->channel[0], g = l->channel[1], b = l->channel[2];
-    double rg = r > g ? r : g;
-    l->colour[msdf_edgeColor_black] = -INFINITY;
-    l->colour[msdf_edgeColor_red] = r;
-    l->colour[msdf_edgeColor_green] = g;
-    l->colour[msdf_edgeColor_yellow] = rg;
-    l->colour[msdf_edgeColor_blue] = b;
-    l->colour[msdf_edgeColor_magenta] = r > b ? r : b;
-    l->colour[msdf_edgeColor_cyan] = g > b ? g : b;
-    l->colour[msdf_edgeColor_white] = rg > b ? rg : b;
 }
 
 // Exact distances measured ahead of their turn in contour order: the
