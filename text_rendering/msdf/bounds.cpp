@@ -63,13 +63,6 @@ msdf_Box msdf_controlBox(const msdf_EdgeSegment *e)
     return b;
 }
 
-float msdf_boxDistance2(const msdf_Box *a, const msdf_Box *b)
-{
-    float dx = max_f(max_f(a->x0 - b->x1, b->x0 - a->x1), 0.0f);
-    float dy = max_f(max_f(a->y0 - b->y1, b->y0 - a->y1), 0.0f);
-    return dx * dx + dy * dy;
-}
-
 // --- Pieces ------------------------------------------------------------------
 
 // De Casteljau at 1/2 of one coordinate of n control points.

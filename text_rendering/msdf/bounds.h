@@ -82,8 +82,15 @@ double msdf_glyphSlack(const msdf_Contour *contours, size_t contour_count,
 
 // The box of e's control points; unbounded for a type without distance.
 msdf_Box msdf_controlBox(const msdf_EdgeSegment *e);
-// Squared distance between two boxes (0 when they meet), in float.
-float msdf_boxDistance2(const msdf_Box *a, const msdf_Box *b);
+// Squared distance between two boxes (0 when they meet), in float; inline,
+// as the lists test every edge with it.
+static inline float msdf_boxDistance2(const msdf_Box *a, const msdf_Box *b)
+{
+    float x = a->x0 - b->x1 > b->x0 - a->x1 ? a->x0 - b->x1 : b->x0 - a->x1;
+    float y = a->y0 - b->y1 > b->y0 - a->y1 ? a->y0 - b->y1 : b->y0 - a->y1;
+    float dx = x > 0.0f ? x : 0.0f, dy = y > 0.0f ? y : 0.0f;
+    return dx * dx + dy * dy;
+}
 // Squared distance from (px, py) to the segment from a along ab, of squared
 // length len2; a zero-length segment is its point.
 static inline double msdf_chordDistance2(double px, double py, double ax, double ay, double abx,
