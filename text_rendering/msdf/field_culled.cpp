@@ -677,8 +677,10 @@ static inline void to_pseudo(msdf_EdgePoint *const record[], const msdf_EdgeInfo
 // texel is inside it, and otherwise the contour has a winding other than the
 // texel's; either way the contour's distances are taken when its winding is
 // not 0 and its median is below the sentinels, else none. The shape-wide
-// channels are the contour's where its record beats the empty one, and they
-// replace the outcome's when their median equals the outcome's.
+// channels are the contour's where it took an edge and the empty record's
+// elsewhere, which the contour's channel then holds too: they are the
+// contour's distances, and replace the outcome's when their median equals
+// the outcome's.
 static msdf_MultiDistance lone_contour_distance(const msdf_Glyph *glyph, msdf_Lists *tile,
                                                 const float *p, int winding,
                                                 msdf_MultiDistance *contour_sd)
@@ -687,10 +689,6 @@ static msdf_MultiDistance lone_contour_distance(const msdf_Glyph *glyph, msdf_Li
     msdf_EdgePoint *record[channel_count] = {&r, &g, &b};
     const msdf_EdgeInfo *taken[channel_count] = {NULL, NULL, NULL};
     nearest_edges(glyph, tile, &tile->contours[0], p, record, taken);
-    const msdf_signedDistance none = msdf_noEdge.min_distance;
-    int took_r = msdf_signedCompareInline(r.min_distance, none);
-    int took_g = msdf_signedCompareInline(g.min_distance, none);
-    int took_b = msdf_signedCompareInline(b.min_distance, none);
 
     to_pseudo(record, taken, 0, p);
     to_pseudo(record, taken, 1, p);
@@ -703,13 +701,8 @@ static msdf_MultiDistance lone_contour_distance(const msdf_Glyph *glyph, msdf_Li
     msdf_MultiDistance msd = {-far, -far, -far, -far};
     if (winding != 0 && fabs(sd.med) < far)
         msd = sd;
-    double sr = took_r ? sd.r : none.dist, sg = took_g ? sd.g : none.dist,
-           sb = took_b ? sd.b : none.dist;
-    if (msdf_median(sr, sg, sb) == msd.med) {
-        msd.r = sr;
-        msd.g = sg;
-        msd.b = sb;
-    }
+    if (sd.med == msd.med)
+        msd = sd;
     return msd;
 }
 
