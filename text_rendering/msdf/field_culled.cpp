@@ -62,9 +62,6 @@ enum {
 static const uint64_t measure_work[8] = {0, 0, msdf_workLine, msdf_workQuadratic, msdf_workCubic,
                                          0, 0, 0};
 
-
-static const int channel_bits[channel_count] = {msdf_edgeColor_red, msdf_edgeColor_green,
-                                                msdf_edgeColor_blue};
 static_assert(msdf_edgeColor_red == 1 << 0 && msdf_edgeColor_green == 1 << 1 &&
                   msdf_edgeColor_blue == 1 << 2,
               "channel ch is colour bit ch");
@@ -298,14 +295,17 @@ static void open_bounds(msdf_ContourList *cl)
 }
 
 // A channel's bound is the smallest reach of its edges over the region;
-// that edge is the channel's first seed.
+// that edge is the channel's first seed. Only the edge's own channels are
+// visited.
 static void take_bound(msdf_ContourList *cl, int channels, double reach, int source)
 {
-    for (int ch = 0; ch < channel_count; ch++)
-        if ((channels & channel_bits[ch]) && reach < cl->bound[ch]) {
+    for (unsigned bits = (unsigned)channels; bits; bits &= bits - 1) {
+        int ch = __builtin_ctz(bits);
+        if (reach < cl->bound[ch]) {
             cl->bound[ch] = reach;
             cl->seed[ch] = source;
         }
+    }
 }
 
 // The squared limits of the channels, and for each set of channel bits
