@@ -268,7 +268,8 @@ TEST(CulledShapes, ColoursAsGivenIncludingBlackAndUnknownTypes)
 }
 
 // A glyph of one contour takes its combination in closed form: either
-// winding, a winding of 0 (no distances taken), and a channel no edge has.
+// winding, a winding of 0 (no distances taken), and one or two channels no
+// edge has.
 TEST(CulledShapes, LoneContoursOfEveryWinding)
 {
     std::vector<Pt> square = {{0, 0}, {0, 16}, {16, 16}, {16, 0}};
@@ -287,6 +288,13 @@ TEST(CulledShapes, LoneContoursOfEveryWinding)
                                                           msdf_edgeColor_yellow,
                                                           msdf_edgeColor_yellow,
                                                           msdf_edgeColor_yellow}),
+         false, 1},
+        // Two channels without an edge: the median is the sentinel's, yet
+        // the red distance the contour found is what the texel keeps.
+        {"square in red alone", coloured(polygon(square), {msdf_edgeColor_red,
+                                                          msdf_edgeColor_red,
+                                                          msdf_edgeColor_red,
+                                                          msdf_edgeColor_red}),
          false, 1},
     };
     for (const auto &c : cases) {

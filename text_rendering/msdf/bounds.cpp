@@ -63,13 +63,6 @@ msdf_Box msdf_controlBox(const msdf_EdgeSegment *e)
     return b;
 }
 
-float msdf_boxDistance2(const msdf_Box *a, const msdf_Box *b)
-{
-    float dx = max_f(max_f(a->x0 - b->x1, b->x0 - a->x1), 0.0f);
-    float dy = max_f(max_f(a->y0 - b->y1, b->y0 - a->y1), 0.0f);
-    return dx * dx + dy * dy;
-}
-
 // --- Pieces ------------------------------------------------------------------
 
 // De Casteljau at 1/2 of one coordinate of n control points.
@@ -135,6 +128,13 @@ msdf_Pieces msdf_cutIntoPieces(const msdf_EdgeSegment *e)
     }
     pieces.count = 1 << depth;
     cut_curve(&pieces, x, y, n, depth, 0);
+    for (int k = 0; k < pieces.count; k++) {
+        const float *a = pieces.joint[k], *b = pieces.joint[k + 1];
+        double abx = (double)b[0] - a[0], aby = (double)b[1] - a[1];
+        pieces.chord[k][0] = abx;
+        pieces.chord[k][1] = aby;
+        pieces.chord2[k] = abx * abx + aby * aby;
+    }
     if (n == STBTT_vline)
         pieces.bulge[0] = 0.0f;
     return pieces;

@@ -42,11 +42,15 @@ typedef struct msdf_Box {
 } msdf_Box;
 
 // The edge cut into pieces, each near its chord; a type without distance
-// has none.
+// has none. Each chord's direction and squared length are kept in double,
+// as the distance to the chord computes them, so that a test per sample
+// point does not recompute them.
 typedef struct msdf_Pieces {
     int count;
     float joint[msdf_pieceCapacity + 1][2];  // piece k runs from joint k to joint k + 1
     float bulge[msdf_pieceCapacity];         // how far piece k strays from its chord
+    double chord[msdf_pieceCapacity][2];     // joint k + 1 - joint k
+    double chord2[msdf_pieceCapacity];       // its squared length
 } msdf_Pieces;
 
 // A region of sample points: its centre and half its diagonal, in double.
@@ -78,19 +82,33 @@ double msdf_glyphSlack(const msdf_Contour *contours, size_t contour_count,
 
 // The box of e's control points; unbounded for a type without distance.
 msdf_Box msdf_controlBox(const msdf_EdgeSegment *e);
-// Squared distance between two boxes (0 when they meet), in float.
-float msdf_boxDistance2(const msdf_Box *a, const msdf_Box *b);
-// Squared distance from (px, py) to the segment from a to b; a zero-length
-// segment is its point.
-static inline double msdf_segmentDistance2(double px, double py, double ax, double ay, double bx,
-                                           double by)
+// Squared distance between two boxes (0 when they meet), in float; inline,
+// as the lists test every edge with it.
+static inline float msdf_boxDistance2(const msdf_Box *a, const msdf_Box *b)
 {
-    double abx = bx - ax, aby = by - ay, aqx = px - ax, aqy = py - ay;
-    double len2 = abx * abx + aby * aby;
+    float x = a->x0 - b->x1 > b->x0 - a->x1 ? a->x0 - b->x1 : b->x0 - a->x1;
+    float y = a->y0 - b->y1 > b->y0 - a->y1 ? a->y0 - b->y1 : b->y0 - a->y1;
+    float dx = x > 0.0f ? x : 0.0f, dy = y > 0.0f ? y : 0.0f;
+    return dx * dx + dy * dy;
+}
+// Squared distance from (px, py) to the segment from a along ab, of squared
+// length len2; a zero-length segment is its point.
+static inline double msdf_chordDistance2(double px, double py, double ax, double ay, double abx,
+                                         double aby, double len2)
+{
+    double aqx = px - ax, aqy = py - ay;
     double t = len2 > 0 ? (aqx * abx + aqy * aby) / len2 : 0.0;
     t = t < 0 ? 0 : t > 1 ? 1 : t;
     double dx = aqx - t * abx, dy = aqy - t * aby;
     return dx * dx + dy * dy;
+}
+
+// The same to the segment from a to b.
+static inline double msdf_segmentDistance2(double px, double py, double ax, double ay, double bx,
+                                           double by)
+{
+    double abx = bx - ax, aby = by - ay;
+    return msdf_chordDistance2(px, py, ax, ay, abx, aby, abx * abx + aby * aby);
 }
 
 // e's pieces, their bulges widened by the relative slack.
@@ -103,8 +121,10 @@ static inline int msdf_piecesBeyond(const msdf_Pieces *pieces, double x, double 
         return 0;
     for (int k = 0; k < pieces->count; k++) {
         double within = reach + (double)pieces->bulge[k];
-        const float *a = pieces->joint[k], *b = pieces->joint[k + 1];
-        if (msdf_segmentDistance2(x, y, a[0], a[1], b[0], b[1]) <= within * within)
+        const float *a = pieces->joint[k];
+        const double *ab = pieces->chord[k];
+        if (msdf_chordDistance2(x, y, a[0], a[1], ab[0], ab[1], pieces->chord2[k]) <=
+            within * within)
             return 0;
     }
     return 1;

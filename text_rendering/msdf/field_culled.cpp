@@ -27,7 +27,7 @@
 // candidates four at a time, and those it leaves in take their turn in
 // contour order. Everything the texel's combination uses is computed for
 // every contour, by the reference's steps. The tables live on the stack
-// (about 106 KiB): a glyph with more edges or contours than they hold takes
+// (about 130 KiB): a glyph with more edges or contours than they hold takes
 // a block of the allocator context for them.
 //
 // Sections: the glyph's table; regions and their lists; one contour at one
@@ -62,9 +62,6 @@ enum {
 static const uint64_t measure_work[8] = {0, 0, msdf_workLine, msdf_workQuadratic, msdf_workCubic,
                                          0, 0, 0};
 
-
-static const int channel_bits[channel_count] = {msdf_edgeColor_red, msdf_edgeColor_green,
-                                                msdf_edgeColor_blue};
 static_assert(msdf_edgeColor_red == 1 << 0 && msdf_edgeColor_green == 1 << 1 &&
                   msdf_edgeColor_blue == 1 << 2,
               "channel ch is colour bit ch");
@@ -298,34 +295,50 @@ static void open_bounds(msdf_ContourList *cl)
 }
 
 // A channel's bound is the smallest reach of its edges over the region;
-// that edge is the channel's first seed.
+// that edge is the channel's first seed. Only the edge's own channels are
+// visited.
 static void take_bound(msdf_ContourList *cl, int channels, double reach, int source)
 {
-    for (int ch = 0; ch < channel_count; ch++)
-        if ((channels & channel_bits[ch]) && reach < cl->bound[ch]) {
+    for (unsigned bits = (unsigned)channels; bits; bits &= bits - 1) {
+        int ch = __builtin_ctz(bits);
+        if (reach < cl->bound[ch]) {
             cl->bound[ch] = reach;
             cl->seed[ch] = source;
         }
+    }
 }
 
-// The largest squared limit of the channels.
-static double colour_limit(int channels, const double limit[channel_count])
+// The squared limits of the channels, and for each set of channel bits
+// the largest of its channels' limits: an edge is measured when its squared
+// lower bound is within the limit of its colour.
+typedef struct msdf_Limits {
+    double channel[channel_count];
+    double colour[msdf_edgeColor_white + 1];
+} msdf_Limits;
+
+static void colour_limits(msdf_Limits *l)
 {
-    double widest = -INFINITY;
-    for (int ch = 0; ch < channel_count; ch++)
-        if ((channels & channel_bits[ch]) && limit[ch] > widest)
-            widest = limit[ch];
-    return widest;
+    double r = l->channel[0], g = l->channel[1], b = l->channel[2];
+    double rg = r > g ? r : g;
+    l->colour[msdf_edgeColor_black] = -INFINITY;
+    l->colour[msdf_edgeColor_red] = r;
+    l->colour[msdf_edgeColor_green] = g;
+    l->colour[msdf_edgeColor_yellow] = rg;
+    l->colour[msdf_edgeColor_blue] = b;
+    l->colour[msdf_edgeColor_magenta] = r > b ? r : b;
+    l->colour[msdf_edgeColor_cyan] = g > b ? g : b;
+    l->colour[msdf_edgeColor_white] = rg > b ? rg : b;
 }
 
 // An edge can be nearest somewhere in the region unless its box, or every
-// piece, is beyond the limit of each of its channels; a piece is judged
-// from the region's centre, which every sample point is within half the
-// diagonal of.
+// piece, is beyond the limit of each of its channels (colour holds, for each
+// set of channel bits, the largest of their limits); a piece is judged from
+// the region's centre, which every sample point is within half the diagonal
+// of.
 static int is_near(const msdf_EdgeInfo *info, const msdf_Box *samples, const msdf_Reach *reach,
-                   const double limit[channel_count])
+                   const double *colour)
 {
-    double widest = colour_limit(info->channels, limit);
+    double widest = colour[info->channels];
     if ((double)msdf_boxDistance2(&info->box, samples) > widest)
         return 0;
     return !msdf_piecesBeyond(&info->pieces, reach->cx, reach->cy,
@@ -346,18 +359,19 @@ static void list_contour(const msdf_Glyph *glyph, msdf_Lists *l, msdf_ContourLis
         take_bound(cl, info->channels, msdf_widened(edge_reach(&reach, info, glyph), glyph->slack),
                    k);
     }
-    double limit[channel_count];
+    msdf_Limits limits;
     int seed_source[channel_count];
     for (int ch = 0; ch < channel_count; ch++) {
-        limit[ch] = msdf_cullingLimit(cl->bound[ch], glyph->slack);
-        cl->bound_limit[ch] = limit[ch];
+        limits.channel[ch] = msdf_cullingLimit(cl->bound[ch], glyph->slack);
+        cl->bound_limit[ch] = limits.channel[ch];
         seed_source[ch] = cl->seed[ch];
         cl->seed[ch] = no_candidate;
     }
+    colour_limits(&limits);
     int kept = 0;
     for (int k = 0; k < n; k++) {
         const msdf_EdgeInfo *info = from[k];
-        if (!is_near(info, &l->samples, &reach, limit))
+        if (!is_near(info, &l->samples, &reach, limits.colour))
             continue;
         for (int ch = 0; ch < channel_count; ch++)
             if (seed_source[ch] == k)
@@ -434,28 +448,6 @@ static inline msdf_signedDistance exact_distance(const msdf_Glyph *glyph,
     if (info->type == STBTT_vline)
         return msdf_linearDistPrepared(&info->constants.line, info->edge, p, param);
     return curve_distance(glyph, info, p, param);
-}
-
-// The squared limits of the channels, and for each set of channel bits
-// the largest of its channels' limits: an edge is measured when its squared
-// lower bound is within the limit of its colour.
-typedef struct msdf_Limits {
-    double channel[channel_count];
-    double colour[msdf_edgeColor_white + 1];
-} msdf_Limits;
-
-static void colour_limits(msdf_Limits *l)
-{
-    double r = l->channel[0], g = l->channel[1], b = l->channel[2];
-    double rg = r > g ? r : g;
-    l->colour[msdf_edgeColor_black] = -INFINITY;
-    l->colour[msdf_edgeColor_red] = r;
-    l->colour[msdf_edgeColor_green] = g;
-    l->colour[msdf_edgeColor_yellow] = rg;
-    l->colour[msdf_edgeColor_blue] = b;
-    l->colour[msdf_edgeColor_magenta] = r > b ? r : b;
-    l->colour[msdf_edgeColor_cyan] = g > b ? g : b;
-    l->colour[msdf_edgeColor_white] = rg > b ? rg : b;
 }
 
 // Exact distances measured ahead of their turn in contour order: the
@@ -685,8 +677,10 @@ static inline void to_pseudo(msdf_EdgePoint *const record[], const msdf_EdgeInfo
 // texel is inside it, and otherwise the contour has a winding other than the
 // texel's; either way the contour's distances are taken when its winding is
 // not 0 and its median is below the sentinels, else none. The shape-wide
-// channels are the contour's where its record beats the empty one, and they
-// replace the outcome's when their median equals the outcome's.
+// channels are the contour's where it took an edge and the empty record's
+// elsewhere, which the contour's channel then holds too: they are the
+// contour's distances, and replace the outcome's when their median equals
+// the outcome's.
 static msdf_MultiDistance lone_contour_distance(const msdf_Glyph *glyph, msdf_Lists *tile,
                                                 const float *p, int winding,
                                                 msdf_MultiDistance *contour_sd)
@@ -695,10 +689,6 @@ static msdf_MultiDistance lone_contour_distance(const msdf_Glyph *glyph, msdf_Li
     msdf_EdgePoint *record[channel_count] = {&r, &g, &b};
     const msdf_EdgeInfo *taken[channel_count] = {NULL, NULL, NULL};
     nearest_edges(glyph, tile, &tile->contours[0], p, record, taken);
-    const msdf_signedDistance none = msdf_noEdge.min_distance;
-    int took_r = msdf_signedCompareInline(r.min_distance, none);
-    int took_g = msdf_signedCompareInline(g.min_distance, none);
-    int took_b = msdf_signedCompareInline(b.min_distance, none);
 
     to_pseudo(record, taken, 0, p);
     to_pseudo(record, taken, 1, p);
@@ -711,13 +701,8 @@ static msdf_MultiDistance lone_contour_distance(const msdf_Glyph *glyph, msdf_Li
     msdf_MultiDistance msd = {-far, -far, -far, -far};
     if (winding != 0 && fabs(sd.med) < far)
         msd = sd;
-    double sr = took_r ? sd.r : none.dist, sg = took_g ? sd.g : none.dist,
-           sb = took_b ? sd.b : none.dist;
-    if (msdf_median(sr, sg, sb) == msd.med) {
-        msd.r = sr;
-        msd.g = sg;
-        msd.b = sb;
-    }
+    if (sd.med == msd.med)
+        msd = sd;
     return msd;
 }
 
