@@ -11,8 +11,8 @@
 // 14 came within 0.05 to 0.25 ms). The thread of the caller's own processor
 // is left asleep, as it would only take turns with the caller.
 //
-// The pool's lock is a mutex as usual; the words slept on are not, so a
-// woken thread does not sleep again behind the others.
+// Each thread sleeps on a word of its own, so that a caller wakes exactly
+// the threads it chose; the pool's state stays under one mutex.
 #include "worker_pool.h"
 
 #include <limits.h>
@@ -55,8 +55,8 @@ void signal(pool_event *event)
 // With `held` locked: returns once ready() holds, sleeping meanwhile with
 // the lock released. The count is read under the lock before ready() is
 // asked, so a change made after it wakes the sleep or ends it at once.
-template <class Lock, class Ready>
-void wait_for(pool_event *event, Lock *held, Ready ready)
+template <class Ready>
+void wait_for(pool_event *event, std::unique_lock<std::mutex> *held, Ready ready)
 {
     for (;;) {
         int seen = event->count.load(std::memory_order_acquire);
@@ -116,13 +116,18 @@ void remove_open(worker_pool *pool, pool_task *task)
 
 void serve(worker_pool *pool, pool_thread *me);
 
-// With the lock held: the first open task that thread t may help, or null.
 // The thread of a caller's processor would only take turns with the
-// caller, so it leaves that task to the others.
+// caller, so it leaves that caller's task to the others.
+bool may_help(const pool_thread *t, const pool_task *task)
+{
+    return t->cpu < 0 || t->cpu != task->caller_cpu;
+}
+
+// With the lock held: the first open task that thread t may help, or null.
 pool_task *task_for(worker_pool *pool, const pool_thread *t)
 {
     for (pool_task *task : pool->open)
-        if (t->cpu < 0 || t->cpu != task->caller_cpu)
+        if (may_help(t, task))
             return task;
     return nullptr;
 }
@@ -296,7 +301,7 @@ void send_idle(worker_pool *pool, const pool_task *task, std::vector<pool_event 
     for (auto &t : pool->threads) {
         if (sent->size() == task->wanted)
             return;
-        if (t->idle && (t->cpu < 0 || t->cpu != task->caller_cpu)) {
+        if (t->idle && may_help(t.get(), task)) {
             t->idle = false;
             t->wake.count.fetch_add(1, std::memory_order_release);
             sent->push_back(&t->wake);
