@@ -10,13 +10,18 @@
 #include "font_private.h"
 #include "texel.h"
 
+// Cut to the tile, so a glyph larger than 32 x 32 never reaches another
+// glyph's texels nor the end of the buffer.
+void font_tile_extent(const msdf_Result *field, int32_t *w, int32_t *h)
+{
+    *w = field->width < (int32_t)glyph_w ? field->width : (int32_t)glyph_w;
+    *h = field->height < (int32_t)glyph_h ? field->height : (int32_t)glyph_h;
+}
+
 void font_convert_tile(const font_atlas *atlas, const msdf_Result *field, unsigned char *out,
                        size_t row_bytes, int32_t *w, int32_t *h)
 {
-    // Cut to the tile, so a glyph larger than 32 x 32 never reaches another
-    // glyph's texels nor the end of the buffer.
-    *w = field->width < (int32_t)glyph_w ? field->width : (int32_t)glyph_w;
-    *h = field->height < (int32_t)glyph_h ? field->height : (int32_t)glyph_h;
+    font_tile_extent(field, w, h);
     font_conversion k = font_atlas_conversion(atlas);
     for (int32_t y = 0; y < *h; y++) {
         unsigned char *row = out + row_bytes * (size_t)y;

@@ -80,6 +80,8 @@ int font_generate(const font_atlas *atlas, unsigned int code, msdf_Result *field
 // an empty texture otherwise) into the lowest free slot's tile and inserts
 // the placement into the cache. The bitmap is not released.
 const font_glyph *font_place(font_atlas *atlas, unsigned int code, int generated);
+// The texels of field that its tile holds: the field cut to 32 x 32.
+void font_tile_extent(const msdf_Result *field, int32_t *w, int32_t *h);
 // The conversion font_place does, into out instead (rows row_bytes apart,
 // room for a whole tile): *w x *h texels, the field cut to a tile. Reads
 // the atlas only.

@@ -227,8 +227,10 @@ void generate(const font_atlas *reader, work_arena *arena, field_job *f)
         work_arena_keep_only(arena, mark, NULL, 0);
         return;
     }
-    size_t row_bytes = texel_bytes * std::min<size_t>((size_t)f->field.width, glyph_w);
-    size_t bytes = row_bytes * std::min<size_t>((size_t)f->field.height, glyph_h);
+    int32_t w, h;
+    font_tile_extent(&f->field, &w, &h);
+    size_t row_bytes = texel_bytes * (size_t)w;
+    size_t bytes = row_bytes * (size_t)h;
     bytes = bytes ? bytes : 1;  // a block for an empty field too
     f->tile = (unsigned char *)reader->priv.ctx.alloc(bytes, reader->priv.ctx.ctx);
     font_convert_tile(reader, &f->field, f->tile, row_bytes, &f->tile_w, &f->tile_h);
