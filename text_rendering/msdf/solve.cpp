@@ -56,9 +56,10 @@ int msdf_solveCubicNormed(double x[3], double a, double b, double c)
     return msdf_solveCubicNormedInline(x, a, a * a, b, c);
 }
 
+// The same steps as a prepared solve (roots.h), so both give the same roots.
 int msdf_solveCubic(double x[3], double a, double b, double c, double d)
 {
-    if (fabs(a) < near_zero)
-        return msdf_solveQuadratic(x, b, c, d);
-    return msdf_solveCubicNormed(x, b / a, c / a, d / a);
+    msdf_CubicLead lead;
+    msdf_cubicLeadPrepare(&lead, a, b);
+    return msdf_solveCubicLead(x, &lead, c, d);
 }
