@@ -13,25 +13,18 @@
 // when no file could be.
 #include <stdio.h>
 #include <stdlib.h>
-#include <time.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "font.h"
 #include "font_private.h"
+#include "thread_clock.h"
 
 struct glyph_time {
     int glyph;
     double ms;
 };
-
-static double thread_ms(void)
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
 // Every glyph the checks accept, in index order.
 static std::vector<glyph_time> time_glyphs(font_atlas *atlas, int *drawn)

@@ -18,11 +18,11 @@
 // when no file could be.
 #include <stdio.h>
 #include <stdlib.h>
-#include <time.h>
 
 #include "font.h"
 #include "font_options.h"
 #include "font_private.h"
+#include "thread_clock.h"
 #include "junction.h"
 
 struct font_tally {
@@ -33,13 +33,6 @@ struct font_tally {
     double slowest_ms = 0.0;
     int slowest_glyph = -1;
 };
-
-static double thread_ms(void)
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
 // One generation of glyph with correction; its CPU time in ms.
 static double generate(font_atlas *atlas, int glyph, msdf_Correction correction,
