@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "field_inputs.h"
 #include "glyph_runs.h"
 #include "msdf/stages.h"
 #include "paired.h"
@@ -66,65 +67,16 @@ static void bm_generation_ratio(benchmark::State &state, int id)
 
 // --- The field stage alone -------------------------------------------------
 
-// One glyph after stages 1 to 10 of msdf_genGlyph, with a bitmap of its own.
-typedef struct field_input {
-    msdf_Geometry g;
-    float scale;
-    msdf_Contour *contours;
-    size_t contour_count;
-    int *windings;
-    std::vector<float> bitmap;
-} field_input;
-
-static const msdf_AllocCtx heap = {msdf__alloc, msdf__free, NULL};
-
-static void add_shape(std::vector<field_input> *inputs, glyph_set *s, int glyph)
-{
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    stbtt_GetGlyphBox(&s->stb, glyph, &x0, &y0, &x1, &y1);
-    stbtt_vertex *verts = NULL;
-    int n = stbtt_GetGlyphShape(&s->stb, glyph, &verts);
-    field_input in;
-    in.g = msdf_glyphGeometry(x0, y0, x1, y1, set_border, s->scale);
-    in.scale = s->scale;
-    in.contour_count = msdf_countContours(verts, n);
-    if (in.contour_count > 0) {
-        msdf_Indices *ranges = msdf_contourRanges(verts, n, in.contour_count, &heap);
-        in.contours = msdf_buildContours(verts, ranges, in.contour_count, &heap);
-        msdf_colorEdges(in.contours, in.contour_count, &heap);
-        msdf_splitSingleEdges(in.contours, in.contour_count, &heap);
-        in.windings = msdf_windings(in.contours, in.contour_count, &heap);
-        in.bitmap.resize(3 * (size_t)in.g.w * in.g.h);
-        msdf_release(&heap, ranges);
-        inputs->push_back(in);
-    }
-    stbtt_FreeShape(&s->stb, verts);
-}
-
-// The shapes of a set, built on first use and kept until the program ends.
-static std::vector<field_input> *field_inputs(int id)
-{
-    static std::vector<field_input> inputs[set_count];
-    static int built[set_count];
-    if (!built[id]) {
-        glyph_set *s = glyph_set_get(id);
-        for (int i = 0; i < set_glyph_count; i++)
-            add_shape(&inputs[id], s, s->glyphs[i]);
-        built[id] = 1;
-    }
-    return &inputs[id];
-}
-
 static void run_fields(std::vector<field_input> *inputs, msdf_FieldEvaluation evaluation)
 {
     for (field_input &in : *inputs) {
         msdf_MultiDistance *sd =
             evaluation == msdf_fieldCulled
                 ? msdf_evaluateFieldCulled(in.bitmap.data(), &in.g, in.scale, set_range,
-                                           in.contours, in.contour_count, in.windings, &heap)
+                                           in.contours, in.contour_count, in.windings, &field_heap)
                 : msdf_evaluateField(in.bitmap.data(), &in.g, in.scale, set_range, in.contours,
-                                     in.contour_count, in.windings, &heap);
-        msdf_release(&heap, sd);
+                                     in.contour_count, in.windings, &field_heap);
+        msdf_release(&field_heap, sd);
         benchmark::DoNotOptimize(in.bitmap.data());
     }
 }
@@ -141,7 +93,7 @@ static void run_every_edge_fields(void *arg)
 
 static void bm_field(benchmark::State &state, int id, msdf_FieldEvaluation evaluation)
 {
-    std::vector<field_input> *inputs = field_inputs(id);
+    std::vector<field_input> *inputs = field_inputs(id, 0);
     for (auto _ : state)
         run_fields(inputs, evaluation);
     state.SetItemsProcessed(state.iterations() * (long)inputs->size());
@@ -149,7 +101,7 @@ static void bm_field(benchmark::State &state, int id, msdf_FieldEvaluation evalu
 
 static void bm_field_ratio(benchmark::State &state, int id)
 {
-    std::vector<field_input> *inputs = field_inputs(id);
+    std::vector<field_input> *inputs = field_inputs(id, 0);
     paired_measure(state, paired_run{"culled", run_culled_fields, inputs},
                    paired_run{"every_edge", run_every_edge_fields, inputs});
 }
