@@ -426,9 +426,11 @@ static void list_tile(const msdf_Glyph *glyph, msdf_Lists *tile, const msdf_List
 
 // --- One contour at one sample point -----------------------------------------
 
-__attribute__((noinline)) static msdf_signedDistance curve_distance(const msdf_Glyph *glyph,
-                                                                    const msdf_EdgeInfo *info,
-                                                                    const float *p, double *param)
+// A curve's distance, called: inlined where it is measured, it would crowd
+// the scan's registers. Its own body is flattened, so the distance
+// functions it dispatches to are not calls of their own.
+__attribute__((noinline, flatten)) static msdf_signedDistance curve_distance(
+    const msdf_Glyph *glyph, const msdf_EdgeInfo *info, const float *p, double *param)
 {
     if (info->cubic != no_candidate)
         return msdf_cubicDistPrepared(&glyph->cubic[info->cubic], info->edge, p, param);
