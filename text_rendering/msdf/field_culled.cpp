@@ -819,6 +819,10 @@ static msdf_Span span_at(int x0, int y0, int size, int w, int h)
 static int evaluate_tile(const msdf_Pass *pass, const msdf_Glyph *glyph, msdf_Lists *tile,
                          const msdf_Span *span)
 {
+    // A column's sample x, the same in every row: computed once a tile.
+    float sample_x[tile_size];
+    for (int i = 0; i <= span->x1 - span->x0; i++)
+        sample_x[i] = msdf_sampleX(span->x0 + i, pass->g, pass->scale);
     for (int y = span->y0; y <= span->y1; y++) {
         int row = msdf_storageRow(pass->g, y);
         int forward = (y - span->y0) % 2 == 0;
@@ -826,7 +830,7 @@ static int evaluate_tile(const msdf_Pass *pass, const msdf_Glyph *glyph, msdf_Li
         row_distances(tile, py);
         for (int i = 0; i <= span->x1 - span->x0; i++) {
             int x = forward ? span->x0 + i : span->x1 - i;
-            msdf_Vec2 p = {msdf_sampleX(x, pass->g, pass->scale), py};
+            msdf_Vec2 p = {sample_x[x - span->x0], py};
             msdf_MultiDistance msd =
                 sample_distance(glyph, tile, p, pass->windings, pass->contour_sd);
             msdf_storeTexel(&pass->bitmap[3 * (row * pass->g->w + x)], &msd, pass->invRange);
