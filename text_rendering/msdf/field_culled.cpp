@@ -672,10 +672,10 @@ static int merge_nearer(msdf_signedDistance *shape, const msdf_EdgePoint *contou
 // Records of one evaluation of the same edge hold the same values, so
 // their pseudo-distances are equal: one is computed, the others copied. A
 // record's edge is known by its table entry, taken[ch]; the end measured
-// from comes from there.
-__attribute__((noinline)) static void to_pseudo_beyond(msdf_EdgePoint *const record[],
-                                                      const msdf_EdgeInfo *const taken[],
-                                                      int ch, const float *p)
+// from comes from there. Inline: each call names its channel, so the search
+// for an earlier record of the same edge unrolls to ch comparisons.
+static inline void to_pseudo_beyond(msdf_EdgePoint *const record[],
+                                    const msdf_EdgeInfo *const taken[], int ch, const float *p)
 {
     msdf_EdgePoint *channel = record[ch];
     for (int done = 0; done < ch; done++)
@@ -688,9 +688,9 @@ __attribute__((noinline)) static void to_pseudo_beyond(msdf_EdgePoint *const rec
                        before_start);
 }
 
-// Within 0 to 1 (or NaN) the pseudo-distance changes nothing: that test,
-// which most records stop at, stays inline. A channel that took no edge
-// keeps the empty record's parameter, 0, so it never goes further.
+// Within 0 to 1 (or NaN) the pseudo-distance changes nothing: most records
+// stop at that test. A channel that took no edge keeps the empty record's
+// parameter, 0, so it never goes further.
 static inline void to_pseudo(msdf_EdgePoint *const record[], const msdf_EdgeInfo *const taken[],
                              int ch, const float *p)
 {
