@@ -443,17 +443,17 @@ __attribute__((noinline, flatten)) static msdf_signedDistance curve_distance(
         return msdf_cubicDistPrepared(&glyph->cubic[info->cubic], info->edge, p, param);
     if (info->type == STBTT_vcurve)
         return msdf_quadraticDistPrepared(&info->constants.quadratic, info->edge, p, param);
+    *param = 0.0;  // a type without distance sets none
     return msdf_edgeDistInline(info->edge, p, param, msdf_noEdge.min_distance);
 }
 
 // A line's distance is short enough to inline where it is measured; the
-// curves' are called.
+// curves' are called. Each distance function sets *param on every path.
 static inline msdf_signedDistance exact_distance(const msdf_Glyph *glyph,
                                                  const msdf_EdgeInfo *info, const float *p,
                                                  double *param)
 {
     *glyph->work += info->measure_work;
-    *param = 0.0;
     if (info->type == STBTT_vline)
         return msdf_linearDistPrepared(&info->constants.line, info->edge, p, param);
     return curve_distance(glyph, info, p, param);
