@@ -27,7 +27,7 @@
 // candidates four at a time, and those it leaves in take their turn in
 // contour order. Everything the texel's combination uses is computed for
 // every contour, by the reference's steps. The tables live on the stack
-// (about 130 KiB): a glyph with more edges or contours than they hold takes
+// (about 132 KiB): a glyph with more edges or contours than they hold takes
 // a block of the allocator context for them.
 //
 // Sections: the glyph's table; regions and their lists; one contour at one
@@ -115,11 +115,16 @@ typedef struct msdf_ContourList {
 // offers, with no index to scale), and its box and colour once more, a field per
 // array, for the texels' box test, which reads group_width entries at a
 // time (the arrays are that much longer).
+// row_dy2 holds each candidate's squared vertical box distance from the
+// sample row being evaluated (tiles only); length counts the entries with
+// the padding after the last.
 typedef struct msdf_Lists {
     msdf_Box samples;  // the box of the region's sample points
     const msdf_EdgeInfo **info;
     float *x0, *y0, *x1, *y1;
+    float *row_dy2;
     int *channels;
+    int length;
     msdf_ContourList *contours;
 } msdf_Lists;
 
@@ -141,7 +146,7 @@ static constexpr size_t aligned(size_t bytes)
 static constexpr size_t list_bytes(size_t contours, size_t edges)
 {
     return aligned(edges * sizeof(msdf_EdgeInfo *)) +
-           4 * aligned((edges + group_width) * sizeof(float)) +
+           5 * aligned((edges + group_width) * sizeof(float)) +
            aligned((edges + group_width) * sizeof(int)) +
            aligned(contours * sizeof(msdf_ContourList));
 }
@@ -182,6 +187,7 @@ static void carve_lists(msdf_Lists *l, unsigned char **space, const msdf_TableSi
     l->y0 = (float *)carve(space, n->edges + group_width, sizeof(float));
     l->x1 = (float *)carve(space, n->edges + group_width, sizeof(float));
     l->y1 = (float *)carve(space, n->edges + group_width, sizeof(float));
+    l->row_dy2 = (float *)carve(space, n->edges + group_width, sizeof(float));
     l->channels = (int *)carve(space, n->edges + group_width, sizeof(int));
     l->contours = (msdf_ContourList *)carve(space, n->contours, sizeof(msdf_ContourList));
 }
@@ -396,6 +402,7 @@ static void pad_lists(msdf_Lists *l, int count)
         l->x0[i] = l->y0[i] = l->x1[i] = l->y1[i] = INFINITY;
         l->channels[i] = msdf_edgeColor_black;
     }
+    l->length = count + group_width;
 }
 
 static void list_block(const msdf_Glyph *glyph, msdf_Lists *block)
@@ -426,25 +433,27 @@ static void list_tile(const msdf_Glyph *glyph, msdf_Lists *tile, const msdf_List
 
 // --- One contour at one sample point -----------------------------------------
 
-__attribute__((noinline)) static msdf_signedDistance curve_distance(const msdf_Glyph *glyph,
-                                                                    const msdf_EdgeInfo *info,
-                                                                    const float *p, double *param)
+// A curve's distance, called: inlined where it is measured, it would crowd
+// the scan's registers. Its own body is flattened, so the distance
+// functions it dispatches to are not calls of their own.
+__attribute__((noinline, flatten)) static msdf_signedDistance curve_distance(
+    const msdf_Glyph *glyph, const msdf_EdgeInfo *info, const float *p, double *param)
 {
     if (info->cubic != no_candidate)
         return msdf_cubicDistPrepared(&glyph->cubic[info->cubic], info->edge, p, param);
     if (info->type == STBTT_vcurve)
         return msdf_quadraticDistPrepared(&info->constants.quadratic, info->edge, p, param);
+    *param = 0.0;  // a type without distance sets none
     return msdf_edgeDistInline(info->edge, p, param, msdf_noEdge.min_distance);
 }
 
 // A line's distance is short enough to inline where it is measured; the
-// curves' are called.
+// curves' are called. Each distance function sets *param on every path.
 static inline msdf_signedDistance exact_distance(const msdf_Glyph *glyph,
                                                  const msdf_EdgeInfo *info, const float *p,
                                                  double *param)
 {
     *glyph->work += info->measure_work;
-    *param = 0.0;
     if (info->type == STBTT_vline)
         return msdf_linearDistPrepared(&info->constants.line, info->edge, p, param);
     return curve_distance(glyph, info, p, param);
@@ -571,26 +580,44 @@ static unsigned group_bits(msdf_GroupMask within)
 #endif
 }
 
+static const msdf_Group group_zero = {0.0f, 0.0f, 0.0f, 0.0f};
+
+// A box's distance from a coordinate along one axis (0 within it), four
+// boxes at a time.
+static msdf_Group group_gap(const float *lo, const float *hi, msdf_Group at)
+{
+    return group_max(group_max(load_group(lo) - at, at - load_group(hi)), group_zero);
+}
+
+// The squares of every candidate's vertical box distance from the row's
+// sample y: the same at each texel of the row, so computed once for it.
+static void row_distances(msdf_Lists *l, float y)
+{
+    const msdf_Group py = {y, y, y, y};
+    for (int i = 0; i < l->length; i += group_width) {
+        msdf_Group dy = group_gap(&l->y0[i], &l->y1[i], py);
+        msdf_Group dy2 = dy * dy;
+        memcpy(&l->row_dy2[i], &dy2, sizeof dy2);
+    }
+}
+
 // The squared box distances of candidates first .. first + n - 1 of the
 // lists into lower, and a bit for each within the widest channel's limit
 // (widened to float, which the slacks cover): offer_candidate holds each
 // to its own colour's limit, so a wider test here only offers more. The
-// lists' arrays are long enough for a whole group past the end.
+// lists' arrays are long enough for a whole group past the end; the row's
+// vertical distances are row_distances'.
 static uint64_t near_mask(const msdf_Lists *l, int first, int n, const float *p,
                           const msdf_Limits *limits, float *lower)
 {
     const float widest = (float)limits->colour[msdf_edgeColor_white] * (1.0f + 0x1p-20f);
     const msdf_Group limit = {widest, widest, widest, widest};
-    const msdf_Group zero = {0.0f, 0.0f, 0.0f, 0.0f};
-    const msdf_Group px = {p[0], p[0], p[0], p[0]}, py = {p[1], p[1], p[1], p[1]};
+    const msdf_Group px = {p[0], p[0], p[0], p[0]};
     uint64_t near = 0;
     for (int k = 0; k < n; k += group_width) {
         int i = first + k;
-        msdf_Group dx = group_max(group_max(load_group(&l->x0[i]) - px, px - load_group(&l->x1[i])),
-                                  zero);
-        msdf_Group dy = group_max(group_max(load_group(&l->y0[i]) - py, py - load_group(&l->y1[i])),
-                                  zero);
-        msdf_Group d2 = dx * dx + dy * dy;
+        msdf_Group dx = group_gap(&l->x0[i], &l->x1[i], px);
+        msdf_Group d2 = dx * dx + load_group(&l->row_dy2[i]);
         msdf_GroupMask within = d2 <= limit;
         memcpy(&lower[k], &d2, sizeof d2);
         near |= (uint64_t)group_bits(within) << k;
@@ -645,10 +672,10 @@ static int merge_nearer(msdf_signedDistance *shape, const msdf_EdgePoint *contou
 // Records of one evaluation of the same edge hold the same values, so
 // their pseudo-distances are equal: one is computed, the others copied. A
 // record's edge is known by its table entry, taken[ch]; the end measured
-// from comes from there.
-__attribute__((noinline)) static void to_pseudo_beyond(msdf_EdgePoint *const record[],
-                                                      const msdf_EdgeInfo *const taken[],
-                                                      int ch, const float *p)
+// from comes from there. Inline: each call names its channel, so the search
+// for an earlier record of the same edge unrolls to ch comparisons.
+static inline void to_pseudo_beyond(msdf_EdgePoint *const record[],
+                                    const msdf_EdgeInfo *const taken[], int ch, const float *p)
 {
     msdf_EdgePoint *channel = record[ch];
     for (int done = 0; done < ch; done++)
@@ -661,9 +688,9 @@ __attribute__((noinline)) static void to_pseudo_beyond(msdf_EdgePoint *const rec
                        before_start);
 }
 
-// Within 0 to 1 (or NaN) the pseudo-distance changes nothing: that test,
-// which most records stop at, stays inline. A channel that took no edge
-// keeps the empty record's parameter, 0, so it never goes further.
+// Within 0 to 1 (or NaN) the pseudo-distance changes nothing: most records
+// stop at that test. A channel that took no edge keeps the empty record's
+// parameter, 0, so it never goes further.
 static inline void to_pseudo(msdf_EdgePoint *const record[], const msdf_EdgeInfo *const taken[],
                              int ch, const float *p)
 {
@@ -792,13 +819,18 @@ static msdf_Span span_at(int x0, int y0, int size, int w, int h)
 static int evaluate_tile(const msdf_Pass *pass, const msdf_Glyph *glyph, msdf_Lists *tile,
                          const msdf_Span *span)
 {
+    // A column's sample x, the same in every row: computed once a tile.
+    float sample_x[tile_size];
+    for (int i = 0; i <= span->x1 - span->x0; i++)
+        sample_x[i] = msdf_sampleX(span->x0 + i, pass->g, pass->scale);
     for (int y = span->y0; y <= span->y1; y++) {
         int row = msdf_storageRow(pass->g, y);
         int forward = (y - span->y0) % 2 == 0;
         const float py = msdf_sampleY(y, pass->g, pass->scale);
+        row_distances(tile, py);
         for (int i = 0; i <= span->x1 - span->x0; i++) {
             int x = forward ? span->x0 + i : span->x1 - i;
-            msdf_Vec2 p = {msdf_sampleX(x, pass->g, pass->scale), py};
+            msdf_Vec2 p = {sample_x[x - span->x0], py};
             msdf_MultiDistance msd =
                 sample_distance(glyph, tile, p, pass->windings, pass->contour_sd);
             msdf_storeTexel(&pass->bitmap[3 * (row * pass->g->w + x)], &msd, pass->invRange);
