@@ -319,12 +319,18 @@ static inline int msdf_cubicInRange(double t)
     return !(t < 0 || t > 1);
 }
 
+// msdf_v2Mix's sum in each lane, before its narrowing.
+static inline msdf_Pair msdf_pairMixSum(msdf_Pair a, msdf_Pair b, msdf_Pair w, msdf_Pair w1)
+{
+    return w1 * a + b * w;
+}
+
 // msdf_v2Mix, its result rounded to float in each lane and widened back
 // (the SSE2 pair of conversions does without the generic form's clearing
 // of the unused lanes).
 static inline msdf_Pair msdf_pairMix(msdf_Pair a, msdf_Pair b, msdf_Pair w, msdf_Pair w1)
 {
-    msdf_Pair mixed = w1 * a + b * w;
+    msdf_Pair mixed = msdf_pairMixSum(a, b, w, w1);
 #ifdef __SSE2__
     return _mm_cvtps_pd(_mm_cvtpd_ps(mixed));
 #else
@@ -333,7 +339,9 @@ static inline msdf_Pair msdf_pairMix(msdf_Pair a, msdf_Pair b, msdf_Pair w, msdf
 }
 
 // msdf_cubicPointAt's blends on pairs, weights w and w1 = 1 - w: the two
-// coordinates of one point, or one coordinate of two points.
+// coordinates of one point, or one coordinate of two points. The last
+// blend's sum is left to the caller's narrowing to float, which rounds it
+// as msdf_pairMix would and saves the widening back.
 static inline msdf_Pair msdf_cubicBlendPaired(const msdf_Pair p[4], msdf_Pair w, msdf_Pair w1)
 {
     msdf_Pair p12 = msdf_pairMix(p[1], p[2], w, w1);
@@ -341,7 +349,7 @@ static inline msdf_Pair msdf_cubicBlendPaired(const msdf_Pair p[4], msdf_Pair w,
     msdf_Pair b = msdf_pairMix(a, p12, w, w1);
     msdf_Pair c = msdf_pairMix(p[2], p[3], w, w1);
     msdf_Pair d = msdf_pairMix(p12, c, w, w1);
-    return msdf_pairMix(b, d, w, w1);
+    return msdf_pairMixSum(b, d, w, w1);
 }
 
 // The widened control points and step coefficients, copied into locals
@@ -465,21 +473,24 @@ typedef struct msdf_CubicLanes {
     msdf_LaneVec2 q;
 } msdf_CubicLanes;
 
+// Both lanes set to v's x (lane 0) or y.
+static inline msdf_Pair msdf_pairSplat(msdf_Pair v, int lane)
+{
+    msdf_Pair r = {v[lane], v[lane]};
+    return r;
+}
+
 static inline msdf_CubicLaneConstants msdf_cubicLaneConstants(const msdf_CubicPairs *c)
 {
     msdf_CubicLaneConstants l;
-    for (int i = 0; i < 4; i++) {
-        l.control[0][i] = _mm_unpacklo_pd(c->control[i], c->control[i]);
-        l.control[1][i] = _mm_unpackhi_pd(c->control[i], c->control[i]);
+    for (int coordinate = 0; coordinate < 2; coordinate++) {
+        for (int i = 0; i < 4; i++)
+            l.control[coordinate][i] = msdf_pairSplat(c->control[i], coordinate);
+        l.as3[coordinate] = msdf_pairSplat(c->as3, coordinate);
+        l.br6[coordinate] = msdf_pairSplat(c->br6, coordinate);
+        l.ab3[coordinate] = msdf_pairSplat(c->ab3, coordinate);
+        l.as6[coordinate] = msdf_pairSplat(c->as6, coordinate);
     }
-    l.as3[0] = _mm_unpacklo_pd(c->as3, c->as3);
-    l.as3[1] = _mm_unpackhi_pd(c->as3, c->as3);
-    l.br6[0] = _mm_unpacklo_pd(c->br6, c->br6);
-    l.br6[1] = _mm_unpackhi_pd(c->br6, c->br6);
-    l.ab3[0] = _mm_unpacklo_pd(c->ab3, c->ab3);
-    l.ab3[1] = _mm_unpackhi_pd(c->ab3, c->ab3);
-    l.as6[0] = _mm_unpacklo_pd(c->as6, c->as6);
-    l.as6[1] = _mm_unpackhi_pd(c->as6, c->as6);
     return l;
 }
 
@@ -516,39 +527,44 @@ static inline __m128d msdf_lanesSelectPd(__m128d mask, __m128d a, __m128d b)
     return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
 }
 
-// The lanes' points at their parameters.
+// One coordinate of the four lane searches' points: p that coordinate of
+// the control points, t the parameters.
+static inline __m128 msdf_cubicLanesCoordinate(const msdf_Pair p[4], const __m128d t[2])
+{
+    const msdf_Pair one = {1.0, 1.0};
+    return msdf_lanesNarrow(msdf_cubicBlendPaired(p, t[0], one - t[0]),
+                            msdf_cubicBlendPaired(p, t[1], one - t[1]));
+}
+
 static inline msdf_LaneVec2 msdf_cubicLanesPoint(const msdf_CubicLaneConstants *l,
                                                  const msdf_CubicLanes *s)
 {
-    msdf_Pair coordinate[2][2];
-    for (int h = 0; h < 2; h++) {
-        const msdf_Pair w = s->t[h];
-        const msdf_Pair w1 = _mm_sub_pd(_mm_set1_pd(1.0), w);
-        for (int c = 0; c < 2; c++)
-            coordinate[c][h] = msdf_cubicBlendPaired(l->control[c], w, w1);
-    }
-    msdf_LaneVec2 r = {msdf_lanesNarrow(coordinate[0][0], coordinate[0][1]),
-                       msdf_lanesNarrow(coordinate[1][0], coordinate[1][1])};
+    msdf_LaneVec2 r = {msdf_cubicLanesCoordinate(l->control[0], s->t),
+                       msdf_cubicLanesCoordinate(l->control[1], s->t)};
     return r;
 }
 
-// The first and second derivative coefficients at the lanes' parameters.
+// One coordinate of the first and of the second derivative coefficients.
+static inline __m128 msdf_cubicLanesFirst(msdf_Pair as3, msdf_Pair br6, msdf_Pair ab3,
+                                          const __m128d t[2])
+{
+    return msdf_lanesNarrow((as3 * t[0] * t[0] + br6 * t[0]) + ab3,
+                            (as3 * t[1] * t[1] + br6 * t[1]) + ab3);
+}
+
+static inline __m128 msdf_cubicLanesSecond(msdf_Pair as6, msdf_Pair br6, const __m128d t[2])
+{
+    return msdf_lanesNarrow(as6 * t[0] + br6, as6 * t[1] + br6);
+}
+
 static inline void msdf_cubicLanesDerivatives(msdf_LaneVec2 *d1, msdf_LaneVec2 *d2,
                                               const msdf_CubicLaneConstants *l,
                                               const msdf_CubicLanes *s)
 {
-    msdf_Pair first[2][2], second[2][2];
-    for (int h = 0; h < 2; h++) {
-        const msdf_Pair t = s->t[h];
-        for (int c = 0; c < 2; c++) {
-            first[c][h] = (l->as3[c] * t * t + l->br6[c] * t) + l->ab3[c];
-            second[c][h] = l->as6[c] * t + l->br6[c];
-        }
-    }
-    d1->x = msdf_lanesNarrow(first[0][0], first[0][1]);
-    d1->y = msdf_lanesNarrow(first[1][0], first[1][1]);
-    d2->x = msdf_lanesNarrow(second[0][0], second[0][1]);
-    d2->y = msdf_lanesNarrow(second[1][0], second[1][1]);
+    d1->x = msdf_cubicLanesFirst(l->as3[0], l->br6[0], l->ab3[0], s->t);
+    d1->y = msdf_cubicLanesFirst(l->as3[1], l->br6[1], l->ab3[1], s->t);
+    d2->x = msdf_cubicLanesSecond(l->as6[0], l->br6[0], s->t);
+    d2->y = msdf_cubicLanesSecond(l->as6[1], l->br6[1], s->t);
 }
 
 // The live masks of the double lanes as float lanes.
@@ -566,10 +582,10 @@ static inline void msdf_cubicLanesRecord(msdf_CubicLanes *s, msdf_LaneVec2 q)
     s->length = msdf_lanesSelect(shorter, length, s->length);
     s->q.x = msdf_lanesSelect(shorter, q.x, s->q.x);
     s->q.y = msdf_lanesSelect(shorter, q.y, s->q.y);
-    const __m128d shorter_pd[2] = {_mm_castps_pd(_mm_unpacklo_ps(shorter, shorter)),
-                                   _mm_castps_pd(_mm_unpackhi_ps(shorter, shorter))};
-    for (int h = 0; h < 2; h++)
-        s->best_t[h] = msdf_lanesSelectPd(shorter_pd[h], s->t[h], s->best_t[h]);
+    __m128d shorter_lo = _mm_castps_pd(_mm_unpacklo_ps(shorter, shorter));
+    __m128d shorter_hi = _mm_castps_pd(_mm_unpackhi_ps(shorter, shorter));
+    s->best_t[0] = msdf_lanesSelectPd(shorter_lo, s->t[0], s->best_t[0]);
+    s->best_t[1] = msdf_lanesSelectPd(shorter_hi, s->t[1], s->best_t[1]);
 }
 
 static inline msdf_LaneVec2 msdf_lanesSub(msdf_LaneVec2 a, msdf_LaneVec2 b)
@@ -578,7 +594,18 @@ static inline msdf_LaneVec2 msdf_lanesSub(msdf_LaneVec2 a, msdf_LaneVec2 b)
     return r;
 }
 
-// msdf_cubicStep in each lane; a lane leaving 0 to 1 stops there.
+// Two lane searches' parameters less their steps; one leaving 0 to 1
+// stops where it was.
+static inline void msdf_cubicLanesAdvance(__m128d *t, __m128d *live, __m128d step_size)
+{
+    __m128d next = _mm_sub_pd(*t, step_size);
+    __m128d out =
+        _mm_or_pd(_mm_cmplt_pd(next, _mm_setzero_pd()), _mm_cmpgt_pd(next, _mm_set1_pd(1.0)));
+    *live = _mm_andnot_pd(out, *live);
+    *t = msdf_lanesSelectPd(*live, next, *t);
+}
+
+// msdf_cubicStep in each lane.
 static inline void msdf_cubicLanesStep(msdf_CubicLanes *s, msdf_LaneVec2 point, msdf_LaneVec2 d1,
                                        msdf_LaneVec2 d2, __m128 d1d1, msdf_LaneVec2 origin)
 {
@@ -586,14 +613,9 @@ static inline void msdf_cubicLanesStep(msdf_CubicLanes *s, msdf_LaneVec2 point, 
     msdf_cubicLanesRecord(s, q);
     __m128 step_size =
         _mm_div_ps(msdf_lanesInner(q, d1), _mm_add_ps(d1d1, msdf_lanesInner(q, d2)));
-    const __m128d step_pd[2] = {_mm_cvtps_pd(step_size),
-                                _mm_cvtps_pd(_mm_movehl_ps(step_size, step_size))};
-    for (int h = 0; h < 2; h++) {
-        __m128d t = _mm_sub_pd(s->t[h], step_pd[h]);
-        __m128d out = _mm_or_pd(_mm_cmplt_pd(t, _mm_setzero_pd()), _mm_cmpgt_pd(t, _mm_set1_pd(1.0)));
-        s->live[h] = _mm_andnot_pd(out, s->live[h]);
-        s->t[h] = msdf_lanesSelectPd(s->live[h], t, s->t[h]);
-    }
+    msdf_cubicLanesAdvance(&s->t[0], &s->live[0], _mm_cvtps_pd(step_size));
+    msdf_cubicLanesAdvance(&s->t[1], &s->live[1],
+                           _mm_cvtps_pd(_mm_movehl_ps(step_size, step_size)));
 }
 
 static inline int msdf_cubicLanesGoOn(const msdf_CubicLanes *s)
