@@ -510,11 +510,13 @@ static inline __m128 msdf_lanesNarrow(msdf_Pair lo, msdf_Pair hi)
     return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
 }
 
-// msdf_v2MulInner in each lane: the sum starts at +0.
+// msdf_v2MulInner in each lane, without its start at +0: that only turns
+// a -0 sum into +0, which no use here shows. A square is never -0; a
+// step's numerator of either zero gives t - (+-0) = t (t is never -0),
+// and its denominator adds the term to d1 . d1, itself +0 or more.
 static inline __m128 msdf_lanesInner(msdf_LaneVec2 a, msdf_LaneVec2 b)
 {
-    __m128 sum = _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(a.x, b.x));
-    return _mm_add_ps(sum, _mm_mul_ps(a.y, b.y));
+    return _mm_add_ps(_mm_mul_ps(a.x, b.x), _mm_mul_ps(a.y, b.y));
 }
 
 static inline __m128 msdf_lanesSelect(__m128 mask, __m128 a, __m128 b)
