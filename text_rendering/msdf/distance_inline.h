@@ -450,7 +450,7 @@ static inline void msdf_cubicSearchListed(msdf_CubicSearches *s, const msdf_Cubi
 // (divps and sqrtps round each lane as divss and sqrtss do); the doubles
 // hold one coordinate of two searches, so each blend and polynomial is the
 // scalar one too. A search that has left 0 to 1 keeps its lane, frozen at
-// its last parameter, and records nothing.
+// its last parameter, where it records nothing more.
 enum { msdf_searchLanes = 4 };
 
 // Float x and y of the four lane searches.
@@ -569,18 +569,13 @@ static inline void msdf_cubicLanesDerivatives(msdf_LaneVec2 *d1, msdf_LaneVec2 *
     d2->y = msdf_cubicLanesSecond(l->as6[1], l->br6[1], s->t);
 }
 
-// The live masks of the double lanes as float lanes.
-static inline __m128 msdf_cubicLanesLive(const msdf_CubicLanes *s)
-{
-    return _mm_shuffle_ps(_mm_castpd_ps(s->live[0]), _mm_castpd_ps(s->live[1]),
-                          _MM_SHUFFLE(2, 0, 2, 0));
-}
-
-// msdf_cubicRecord in each live lane, q its vector from the origin.
+// msdf_cubicRecord in each lane, q its vector from the origin. A stopped
+// lane needs no mask: it stays at a point it has measured, whose length
+// is never shorter than its record.
 static inline void msdf_cubicLanesRecord(msdf_CubicLanes *s, msdf_LaneVec2 q)
 {
     __m128 length = _mm_sqrt_ps(msdf_lanesInner(q, q));
-    __m128 shorter = _mm_and_ps(msdf_cubicLanesLive(s), _mm_cmplt_ps(length, s->length));
+    __m128 shorter = _mm_cmplt_ps(length, s->length);
     s->length = msdf_lanesSelect(shorter, length, s->length);
     s->q.x = msdf_lanesSelect(shorter, q.x, s->q.x);
     s->q.y = msdf_lanesSelect(shorter, q.y, s->q.y);
@@ -683,6 +678,17 @@ static inline void msdf_cubicSearch(msdf_CubicSearches *s, const msdf_Cubic *k,
 #endif
 }
 
+// The first search holding the shortest length. Scanning the searches in
+// order for one strictly shorter than the end points' distance ends on it
+// if any is shorter: no length is NaN, a NaN point never being recorded.
+static inline int msdf_cubicFirstShortest(const msdf_CubicSearches *s)
+{
+    int first = 0;
+    for (int i = 1; i <= msdf_searchStarts; i++)
+        first = s->length[i] < s->length[first] ? i : first;
+    return first;
+}
+
 // Besides the end points, Newton steps on (P(t) - origin) . P'(t) = 0 from
 // five evenly spaced starts; k holds what does not depend on the origin.
 // A deliberate duplicate of msdf_cubicDist in distance.cpp, which stays in
@@ -713,15 +719,11 @@ static inline msdf_signedDistance msdf_cubicDistPrepared(const msdf_Cubic *k,
     // |signed length| is the length: the sign multiplies exactly.
     msdf_CubicSearches s;
     msdf_cubicSearch(&s, k, origin);
-    const float *taken = NULL;
-    for (int i = 0; i <= msdf_searchStarts; i++)
-        if ((double)s.length[i] < fabs(min_distance)) {
-            min_distance = (double)s.length[i];
-            *param = s.t[i];
-            taken = s.q[i];
-        }
-    if (taken) {
+    int first = msdf_cubicFirstShortest(&s);
+    if ((double)s.length[first] < fabs(min_distance)) {
+        const float *taken = s.q[first];
         msdf_Vec2 dir;
+        *param = s.t[first];
         msdf_cubicDirectionAt(dir, e, *param);
         min_distance = msdf_signedLength(taken, msdf_cross(dir, taken));
     }
