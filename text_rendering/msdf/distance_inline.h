@@ -649,18 +649,23 @@ static inline void msdf_cubicSearchLanes(msdf_CubicSearches *s, const msdf_Cubic
                         msdf_laneVec2Of(k->start_d2), _mm_loadu_ps(k->start_d1d1), o);
     double t_alone = msdf_cubicFirstStep(s, k, alone, origin);
     int alone_live = msdf_cubicInRange(t_alone);
-    for (int step = 1; step < msdf_searchStarts && (alone_live || msdf_cubicLanesGoOn(&lanes));
-         step++) {
-        msdf_LaneVec2 point = msdf_cubicLanesPoint(&l, &lanes), d1, d2;
-        msdf_cubicLanesDerivatives(&d1, &d2, &l, &lanes);
-        msdf_cubicLanesStep(&lanes, point, d1, d2, msdf_lanesInner(d1, d1), o);
+    // A quarter of the calls have every lane stopped after the first step,
+    // a third of those with the fifth search still going.
+    int lanes_live = msdf_cubicLanesGoOn(&lanes);
+    for (int step = 1; step < msdf_searchStarts && (alone_live || lanes_live); step++) {
+        if (lanes_live) {
+            msdf_LaneVec2 point = msdf_cubicLanesPoint(&l, &lanes), d1, d2;
+            msdf_cubicLanesDerivatives(&d1, &d2, &l, &lanes);
+            msdf_cubicLanesStep(&lanes, point, d1, d2, msdf_lanesInner(d1, d1), o);
+            lanes_live = msdf_cubicLanesGoOn(&lanes);
+        }
         if (alone_live) {
             t_alone = msdf_cubicNextStep(s, &c, alone, t_alone, origin);
             alone_live = msdf_cubicInRange(t_alone);
         }
     }
     // A search still going took every step; its last point is measured.
-    if (msdf_cubicLanesGoOn(&lanes))
+    if (lanes_live)
         msdf_cubicLanesRecord(&lanes, msdf_lanesSub(msdf_cubicLanesPoint(&l, &lanes), o));
     if (alone_live)
         msdf_cubicLastPoint(s, &c, alone, t_alone, origin);
