@@ -449,8 +449,8 @@ static inline void msdf_cubicSearchListed(msdf_CubicSearches *s, const msdf_Cubi
 // own. A float lane runs the scalar operations of its search in their order
 // (divps and sqrtps round each lane as divss and sqrtss do); the doubles
 // hold one coordinate of two searches, so each blend and polynomial is the
-// scalar one too. A search that has left 0 to 1 keeps its lane, frozen at
-// its last parameter, where it records nothing more.
+// scalar one too. A search that has left 0 to 1 keeps its lane, masked
+// out of every record.
 enum { msdf_searchLanes = 4 };
 
 // Float x and y of the four lane searches.
@@ -569,13 +569,18 @@ static inline void msdf_cubicLanesDerivatives(msdf_LaneVec2 *d1, msdf_LaneVec2 *
     d2->y = msdf_cubicLanesSecond(l->as6[1], l->br6[1], s->t);
 }
 
-// msdf_cubicRecord in each lane, q its vector from the origin. A stopped
-// lane needs no mask: it stays at a point it has measured, whose length
-// is never shorter than its record.
+// The live masks of the double lanes as float lanes.
+static inline __m128 msdf_cubicLanesLive(const msdf_CubicLanes *s)
+{
+    return _mm_shuffle_ps(_mm_castpd_ps(s->live[0]), _mm_castpd_ps(s->live[1]),
+                          _MM_SHUFFLE(2, 0, 2, 0));
+}
+
+// msdf_cubicRecord in each live lane, q its vector from the origin.
 static inline void msdf_cubicLanesRecord(msdf_CubicLanes *s, msdf_LaneVec2 q)
 {
     __m128 length = _mm_sqrt_ps(msdf_lanesInner(q, q));
-    __m128 shorter = _mm_cmplt_ps(length, s->length);
+    __m128 shorter = _mm_and_ps(msdf_cubicLanesLive(s), _mm_cmplt_ps(length, s->length));
     s->length = msdf_lanesSelect(shorter, length, s->length);
     s->q.x = msdf_lanesSelect(shorter, q.x, s->q.x);
     s->q.y = msdf_lanesSelect(shorter, q.y, s->q.y);
@@ -592,14 +597,15 @@ static inline msdf_LaneVec2 msdf_lanesSub(msdf_LaneVec2 a, msdf_LaneVec2 b)
 }
 
 // Two lane searches' parameters less their steps; one leaving 0 to 1
-// stops where it was.
+// stops for good. Its parameter still steps on, unmasked, so that no
+// select waits on the compare in every step's critical path.
 static inline void msdf_cubicLanesAdvance(__m128d *t, __m128d *live, __m128d step_size)
 {
     __m128d next = _mm_sub_pd(*t, step_size);
     __m128d out =
         _mm_or_pd(_mm_cmplt_pd(next, _mm_setzero_pd()), _mm_cmpgt_pd(next, _mm_set1_pd(1.0)));
     *live = _mm_andnot_pd(out, *live);
-    *t = msdf_lanesSelectPd(*live, next, *t);
+    *t = next;
 }
 
 // msdf_cubicStep in each lane.
