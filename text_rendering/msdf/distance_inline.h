@@ -473,24 +473,22 @@ typedef struct msdf_CubicLanes {
     msdf_LaneVec2 q;
 } msdf_CubicLanes;
 
-// Both lanes set to v's x (lane 0) or y.
-static inline msdf_Pair msdf_pairSplat(msdf_Pair v, int lane)
+// v's x in both lanes of *x, its y in both of *y.
+static inline void msdf_pairSplit(msdf_Pair *x, msdf_Pair *y, msdf_Pair v)
 {
-    msdf_Pair r = {v[lane], v[lane]};
-    return r;
+    *x = _mm_unpacklo_pd(v, v);
+    *y = _mm_unpackhi_pd(v, v);
 }
 
 static inline msdf_CubicLaneConstants msdf_cubicLaneConstants(const msdf_CubicPairs *c)
 {
     msdf_CubicLaneConstants l;
-    for (int coordinate = 0; coordinate < 2; coordinate++) {
-        for (int i = 0; i < 4; i++)
-            l.control[coordinate][i] = msdf_pairSplat(c->control[i], coordinate);
-        l.as3[coordinate] = msdf_pairSplat(c->as3, coordinate);
-        l.br6[coordinate] = msdf_pairSplat(c->br6, coordinate);
-        l.ab3[coordinate] = msdf_pairSplat(c->ab3, coordinate);
-        l.as6[coordinate] = msdf_pairSplat(c->as6, coordinate);
-    }
+    for (int i = 0; i < 4; i++)
+        msdf_pairSplit(&l.control[0][i], &l.control[1][i], c->control[i]);
+    msdf_pairSplit(&l.as3[0], &l.as3[1], c->as3);
+    msdf_pairSplit(&l.br6[0], &l.br6[1], c->br6);
+    msdf_pairSplit(&l.ab3[0], &l.ab3[1], c->ab3);
+    msdf_pairSplit(&l.as6[0], &l.as6[1], c->as6);
     return l;
 }
 
