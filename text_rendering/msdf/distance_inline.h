@@ -510,8 +510,9 @@ static inline __m128 msdf_lanesNarrow(msdf_Pair lo, msdf_Pair hi)
 
 // msdf_v2MulInner in each lane, without its start at +0: that only turns
 // a -0 sum into +0, which no use here shows. A square is never -0; a
-// step's numerator of either zero gives t - (+-0) = t (t is never -0),
-// and its denominator adds the term to d1 . d1, itself +0 or more.
+// numerator of either zero gives a step of either zero, or NaN over a
+// zero, and t - (+-0) = t (t is never -0); the denominator adds its term
+// to d1 . d1, itself +0 or more.
 static inline __m128 msdf_lanesInner(msdf_LaneVec2 a, msdf_LaneVec2 b)
 {
     return _mm_add_ps(_mm_mul_ps(a.x, b.x), _mm_mul_ps(a.y, b.y));
@@ -653,8 +654,9 @@ static inline void msdf_cubicSearchLanes(msdf_CubicSearches *s, const msdf_Cubic
                         msdf_laneVec2Of(k->start_d2), _mm_loadu_ps(k->start_d1d1), o);
     double t_alone = msdf_cubicFirstStep(s, k, alone, origin);
     int alone_live = msdf_cubicInRange(t_alone);
-    // A quarter of the calls have every lane stopped after the first step,
-    // a third of those with the fifth search still going.
+    // In a FreeSans glyph set a quarter of the calls have every lane
+    // stopped after the first step, a third of those with the fifth
+    // search still going: the lanes and it each wait on their own test.
     int lanes_live = msdf_cubicLanesGoOn(&lanes);
     for (int step = 1; step < msdf_searchStarts && (alone_live || lanes_live); step++) {
         if (lanes_live) {
