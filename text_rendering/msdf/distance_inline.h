@@ -11,10 +11,12 @@
 // side by side, one step of each in turn, each keeps only its first
 // shortest point, those are then taken in the order distance.cpp meets
 // them, and the tangent that signs a point's distance is computed for the
-// point taken alone.
+// point taken alone. With SSE2 four of the searches run in vector lanes,
+// each lane's operations those of its scalar search.
 //
 // Sections: line; quadratic; cubic (its constants, its side-by-side
-// searches, its distance); dispatch, pseudo-distance and ordering.
+// searches, listed or in SSE2 lanes, its distance); dispatch,
+// pseudo-distance and ordering.
 #ifndef MSDF_DISTANCE_INLINE_H
 #define MSDF_DISTANCE_INLINE_H
 
@@ -311,17 +313,58 @@ static inline double msdf_cubicStep(msdf_CubicSearches *s, int i, double ti, con
     return ti - (double)step_size;
 }
 
+// A search goes on while its parameter is within 0 to 1; NaN is.
+static inline int msdf_cubicInRange(double t)
+{
+    return !(t < 0 || t > 1);
+}
+
+// msdf_v2Mix's sum in each lane, before its narrowing.
+static inline msdf_Pair msdf_pairMixSum(msdf_Pair a, msdf_Pair b, msdf_Pair w, msdf_Pair w1)
+{
+    return w1 * a + b * w;
+}
+
 // msdf_v2Mix, its result rounded to float in each lane and widened back
 // (the SSE2 pair of conversions does without the generic form's clearing
 // of the unused lanes).
 static inline msdf_Pair msdf_pairMix(msdf_Pair a, msdf_Pair b, msdf_Pair w, msdf_Pair w1)
 {
-    msdf_Pair mixed = w1 * a + b * w;
+    msdf_Pair mixed = msdf_pairMixSum(a, b, w, w1);
 #ifdef __SSE2__
     return _mm_cvtps_pd(_mm_cvtpd_ps(mixed));
 #else
     return __builtin_convertvector(__builtin_convertvector(mixed, msdf_FloatPair), msdf_Pair);
 #endif
+}
+
+// msdf_cubicPointAt's blends on pairs, weights w and w1 = 1 - w: the two
+// coordinates of one point, or one coordinate of two points. The last
+// blend's sum is left to the caller's narrowing to float, which rounds it
+// as msdf_pairMix would and saves the widening back.
+static inline msdf_Pair msdf_cubicBlendPaired(const msdf_Pair p[4], msdf_Pair w, msdf_Pair w1)
+{
+    msdf_Pair p12 = msdf_pairMix(p[1], p[2], w, w1);
+    msdf_Pair a = msdf_pairMix(p[0], p[1], w, w1);
+    msdf_Pair b = msdf_pairMix(a, p12, w, w1);
+    msdf_Pair c = msdf_pairMix(p[2], p[3], w, w1);
+    msdf_Pair d = msdf_pairMix(p12, c, w, w1);
+    return msdf_pairMixSum(b, d, w, w1);
+}
+
+// The widened control points and step coefficients, copied into locals
+// the stores into the searches cannot touch, so their loads leave the
+// loops.
+typedef struct msdf_CubicPairs {
+    msdf_Pair control[4];
+    msdf_Pair as3, br6, ab3, as6;
+} msdf_CubicPairs;
+
+static inline msdf_CubicPairs msdf_cubicPairs(const msdf_Cubic *k)
+{
+    msdf_CubicPairs c = {{k->control[0], k->control[1], k->control[2], k->control[3]},
+                         k->as3_pair, k->br6_pair, k->ab3_pair, k->as6_pair};
+    return c;
 }
 
 // msdf_cubicPointAt from the control points as pairs.
@@ -330,69 +373,331 @@ static inline void msdf_cubicPointPaired(float *r, const msdf_Pair p[4], double 
     const msdf_Pair w = {param, param};
     const double one_less = 1.0 - param;
     const msdf_Pair w1 = {one_less, one_less};
-    msdf_Pair p12 = msdf_pairMix(p[1], p[2], w, w1);
-    msdf_Pair a = msdf_pairMix(p[0], p[1], w, w1);
-    msdf_Pair b = msdf_pairMix(a, p12, w, w1);
-    msdf_Pair c = msdf_pairMix(p[2], p[3], w, w1);
-    msdf_Pair d = msdf_pairMix(p12, c, w, w1);
-    msdf_Pair point = msdf_pairMix(b, d, w, w1);
+    msdf_Pair point = msdf_cubicBlendPaired(p, w, w1);
     r[0] = (float)point[0];
     r[1] = (float)point[1];
+}
+
+// Search i's first step, from its start, whose values k holds.
+static inline double msdf_cubicFirstStep(msdf_CubicSearches *s, const msdf_Cubic *k, int i,
+                                         const float *origin)
+{
+    s->length[i] = INFINITY;
+    return msdf_cubicStep(s, i, msdf_searchStart[i], k->start[i], k->start_d1[i], k->start_d2[i],
+                          k->start_d1d1[i], origin);
+}
+
+// Search i's step from ti: the point and the derivative coefficients there.
+static inline double msdf_cubicNextStep(msdf_CubicSearches *s, const msdf_CubicPairs *c, int i,
+                                        double ti, const float *origin)
+{
+    msdf_Vec2 point;
+    msdf_cubicPointPaired(point, c->control, ti);
+    const msdf_Pair tv = {ti, ti};
+    msdf_FloatPair d1v =
+        __builtin_convertvector((c->as3 * tv * tv + c->br6 * tv) + c->ab3, msdf_FloatPair);
+    msdf_FloatPair d2v = __builtin_convertvector(c->as6 * tv + c->br6, msdf_FloatPair);
+    msdf_Vec2 d1 = {d1v[0], d1v[1]}, d2 = {d2v[0], d2v[1]};
+    return msdf_cubicStep(s, i, ti, point, d1, d2, msdf_v2MulInner(d1, d1), origin);
+}
+
+// The last point of a search is measured, not stepped from.
+static inline void msdf_cubicLastPoint(msdf_CubicSearches *s, const msdf_CubicPairs *c, int i,
+                                       double ti, const float *origin)
+{
+    msdf_Vec2 point, q;
+    msdf_cubicPointPaired(point, c->control, ti);
+    msdf_v2Sub(q, point, origin);
+    msdf_cubicRecord(s, i, ti, q);
 }
 
 // The five searches advance one step each in turn: they are independent of
 // one another, and each runs the steps distance.cpp's loop runs. A point's
 // candidate distance is its length with the sign of the tangent's cross
 // product; only the length decides whether it is taken, so the tangent is
-// left to the point taken.
-static inline void msdf_cubicSearch(msdf_CubicSearches *s, const msdf_Cubic *k,
-                                    const float *origin)
+// left to the point taken. This form keeps a list of the searches still
+// going; the SSE2 form below runs them in vector lanes instead.
+static inline void msdf_cubicSearchListed(msdf_CubicSearches *s, const msdf_Cubic *k,
+                                          const float *origin)
 {
-    // The widened control points and coefficients in locals the stores into
-    // s cannot touch, so their loads leave the loop.
-    const msdf_Pair control[4] = {k->control[0], k->control[1], k->control[2], k->control[3]};
-    const msdf_Pair as3 = k->as3_pair, br6 = k->br6_pair;
-    const msdf_Pair ab3 = k->ab3_pair, as6 = k->as6_pair;
+    const msdf_CubicPairs c = msdf_cubicPairs(k);
     // The searches still within 0 to 1, in any order: they do not meet.
     double t[msdf_searchStarts + 1];
     int live[msdf_searchStarts + 1];
     int live_count = 0;
     for (int i = 0; i <= msdf_searchStarts; i++) {
-        double ti = msdf_searchStart[i];
-        s->length[i] = INFINITY;
-        ti = msdf_cubicStep(s, i, ti, k->start[i], k->start_d1[i], k->start_d2[i],
-                            k->start_d1d1[i], origin);
-        t[i] = ti;
-        if (!(ti < 0 || ti > 1))
+        t[i] = msdf_cubicFirstStep(s, k, i, origin);
+        if (msdf_cubicInRange(t[i]))
             live[live_count++] = i;
     }
     for (int step = 1; step < msdf_searchStarts; step++) {
         int still = 0;
         for (int j = 0; j < live_count; j++) {
             int i = live[j];
-            double ti = t[i];
-            msdf_Vec2 point;
-            msdf_cubicPointPaired(point, control, ti);
-            const msdf_Pair tv = {ti, ti};
-            msdf_FloatPair d1v =
-                __builtin_convertvector((as3 * tv * tv + br6 * tv) + ab3, msdf_FloatPair);
-            msdf_FloatPair d2v = __builtin_convertvector(as6 * tv + br6, msdf_FloatPair);
-            msdf_Vec2 d1 = {d1v[0], d1v[1]}, d2 = {d2v[0], d2v[1]};
-            ti = msdf_cubicStep(s, i, ti, point, d1, d2, msdf_v2MulInner(d1, d1), origin);
-            t[i] = ti;
-            if (!(ti < 0 || ti > 1))
+            t[i] = msdf_cubicNextStep(s, &c, i, t[i], origin);
+            if (msdf_cubicInRange(t[i]))
                 live[still++] = i;
         }
         live_count = still;
     }
-    // The last point of each search is measured, not stepped from.
-    for (int j = 0; j < live_count; j++) {
-        int i = live[j];
-        msdf_Vec2 point, q;
-        msdf_cubicPointPaired(point, control, t[i]);
-        msdf_v2Sub(q, point, origin);
-        msdf_cubicRecord(s, i, t[i], q);
+    for (int j = 0; j < live_count; j++)
+        msdf_cubicLastPoint(s, &c, live[j], t[live[j]], origin);
+}
+
+#ifdef __SSE2__
+// Searches 0 to 3 in the lanes of SSE vectors, the last beside them on its
+// own. A float lane runs the scalar operations of its search in their order
+// (divps and sqrtps round each lane as divss and sqrtss do); the doubles
+// hold one coordinate of two searches, so each blend and polynomial is the
+// scalar one too. A search that has left 0 to 1 keeps its lane, masked
+// out of every record.
+enum { msdf_searchLanes = 4 };
+
+// Float x and y of the four lane searches.
+typedef struct msdf_LaneVec2 {
+    __m128 x, y;
+} msdf_LaneVec2;
+
+// k's pairs split by coordinate, each value in both lanes.
+typedef struct msdf_CubicLaneConstants {
+    msdf_Pair control[2][4];  // [coordinate][control point]
+    msdf_Pair as3[2], br6[2], ab3[2], as6[2];
+} msdf_CubicLaneConstants;
+
+// The lane searches' state: parameters and whether each goes on (all ones)
+// as doubles for searches 0, 1 and 2, 3; the shortest point so far.
+typedef struct msdf_CubicLanes {
+    __m128d t[2], live[2];
+    __m128d best_t[2];
+    __m128 length;
+    msdf_LaneVec2 q;
+} msdf_CubicLanes;
+
+// v's x in both lanes of *x, its y in both of *y.
+static inline void msdf_pairSplit(msdf_Pair *x, msdf_Pair *y, msdf_Pair v)
+{
+    *x = _mm_unpacklo_pd(v, v);
+    *y = _mm_unpackhi_pd(v, v);
+}
+
+static inline msdf_CubicLaneConstants msdf_cubicLaneConstants(const msdf_CubicPairs *c)
+{
+    msdf_CubicLaneConstants l;
+    for (int i = 0; i < 4; i++)
+        msdf_pairSplit(&l.control[0][i], &l.control[1][i], c->control[i]);
+    msdf_pairSplit(&l.as3[0], &l.as3[1], c->as3);
+    msdf_pairSplit(&l.br6[0], &l.br6[1], c->br6);
+    msdf_pairSplit(&l.ab3[0], &l.ab3[1], c->ab3);
+    msdf_pairSplit(&l.as6[0], &l.as6[1], c->as6);
+    return l;
+}
+
+// The lane searches' values of one quantity that k holds per search, as
+// x and y vectors.
+static inline msdf_LaneVec2 msdf_laneVec2Of(const msdf_Vec2 *v)
+{
+    __m128 lo = _mm_loadu_ps(v[0]), hi = _mm_loadu_ps(v[2]);
+    msdf_LaneVec2 r = {_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)),
+                       _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))};
+    return r;
+}
+
+// Four floats from two pairs of doubles.
+static inline __m128 msdf_lanesNarrow(msdf_Pair lo, msdf_Pair hi)
+{
+    return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+}
+
+// msdf_v2MulInner in each lane, without its start at +0: that only turns
+// a -0 sum into +0, which no use here shows. A square is never -0; a
+// numerator of either zero gives a step of either zero, or NaN over a
+// zero, and t - (+-0) = t (t is never -0); the denominator adds its term
+// to d1 . d1, itself +0 or more.
+static inline __m128 msdf_lanesInner(msdf_LaneVec2 a, msdf_LaneVec2 b)
+{
+    return _mm_add_ps(_mm_mul_ps(a.x, b.x), _mm_mul_ps(a.y, b.y));
+}
+
+static inline __m128 msdf_lanesSelect(__m128 mask, __m128 a, __m128 b)
+{
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+static inline __m128d msdf_lanesSelectPd(__m128d mask, __m128d a, __m128d b)
+{
+    return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
+}
+
+// One coordinate of the four lane searches' points: p that coordinate of
+// the control points, t the parameters.
+static inline __m128 msdf_cubicLanesCoordinate(const msdf_Pair p[4], const __m128d t[2])
+{
+    const msdf_Pair one = {1.0, 1.0};
+    return msdf_lanesNarrow(msdf_cubicBlendPaired(p, t[0], one - t[0]),
+                            msdf_cubicBlendPaired(p, t[1], one - t[1]));
+}
+
+static inline msdf_LaneVec2 msdf_cubicLanesPoint(const msdf_CubicLaneConstants *l,
+                                                 const msdf_CubicLanes *s)
+{
+    msdf_LaneVec2 r = {msdf_cubicLanesCoordinate(l->control[0], s->t),
+                       msdf_cubicLanesCoordinate(l->control[1], s->t)};
+    return r;
+}
+
+// One coordinate of the first and of the second derivative coefficients.
+static inline __m128 msdf_cubicLanesFirst(msdf_Pair as3, msdf_Pair br6, msdf_Pair ab3,
+                                          const __m128d t[2])
+{
+    return msdf_lanesNarrow((as3 * t[0] * t[0] + br6 * t[0]) + ab3,
+                            (as3 * t[1] * t[1] + br6 * t[1]) + ab3);
+}
+
+static inline __m128 msdf_cubicLanesSecond(msdf_Pair as6, msdf_Pair br6, const __m128d t[2])
+{
+    return msdf_lanesNarrow(as6 * t[0] + br6, as6 * t[1] + br6);
+}
+
+static inline void msdf_cubicLanesDerivatives(msdf_LaneVec2 *d1, msdf_LaneVec2 *d2,
+                                              const msdf_CubicLaneConstants *l,
+                                              const msdf_CubicLanes *s)
+{
+    d1->x = msdf_cubicLanesFirst(l->as3[0], l->br6[0], l->ab3[0], s->t);
+    d1->y = msdf_cubicLanesFirst(l->as3[1], l->br6[1], l->ab3[1], s->t);
+    d2->x = msdf_cubicLanesSecond(l->as6[0], l->br6[0], s->t);
+    d2->y = msdf_cubicLanesSecond(l->as6[1], l->br6[1], s->t);
+}
+
+// The live masks of the double lanes as float lanes.
+static inline __m128 msdf_cubicLanesLive(const msdf_CubicLanes *s)
+{
+    return _mm_shuffle_ps(_mm_castpd_ps(s->live[0]), _mm_castpd_ps(s->live[1]),
+                          _MM_SHUFFLE(2, 0, 2, 0));
+}
+
+// msdf_cubicRecord in each live lane, q its vector from the origin.
+static inline void msdf_cubicLanesRecord(msdf_CubicLanes *s, msdf_LaneVec2 q)
+{
+    __m128 length = _mm_sqrt_ps(msdf_lanesInner(q, q));
+    __m128 shorter = _mm_and_ps(msdf_cubicLanesLive(s), _mm_cmplt_ps(length, s->length));
+    s->length = msdf_lanesSelect(shorter, length, s->length);
+    s->q.x = msdf_lanesSelect(shorter, q.x, s->q.x);
+    s->q.y = msdf_lanesSelect(shorter, q.y, s->q.y);
+    __m128d shorter_lo = _mm_castps_pd(_mm_unpacklo_ps(shorter, shorter));
+    __m128d shorter_hi = _mm_castps_pd(_mm_unpackhi_ps(shorter, shorter));
+    s->best_t[0] = msdf_lanesSelectPd(shorter_lo, s->t[0], s->best_t[0]);
+    s->best_t[1] = msdf_lanesSelectPd(shorter_hi, s->t[1], s->best_t[1]);
+}
+
+static inline msdf_LaneVec2 msdf_lanesSub(msdf_LaneVec2 a, msdf_LaneVec2 b)
+{
+    msdf_LaneVec2 r = {_mm_sub_ps(a.x, b.x), _mm_sub_ps(a.y, b.y)};
+    return r;
+}
+
+// Two lane searches' parameters less their steps; one leaving 0 to 1
+// stops for good. Its parameter still steps on, unmasked, so that no
+// select waits on the compare in every step's critical path.
+static inline void msdf_cubicLanesAdvance(__m128d *t, __m128d *live, __m128d step_size)
+{
+    __m128d next = _mm_sub_pd(*t, step_size);
+    __m128d out =
+        _mm_or_pd(_mm_cmplt_pd(next, _mm_setzero_pd()), _mm_cmpgt_pd(next, _mm_set1_pd(1.0)));
+    *live = _mm_andnot_pd(out, *live);
+    *t = next;
+}
+
+// msdf_cubicStep in each lane.
+static inline void msdf_cubicLanesStep(msdf_CubicLanes *s, msdf_LaneVec2 point, msdf_LaneVec2 d1,
+                                       msdf_LaneVec2 d2, __m128 d1d1, msdf_LaneVec2 origin)
+{
+    msdf_LaneVec2 q = msdf_lanesSub(point, origin);
+    msdf_cubicLanesRecord(s, q);
+    __m128 step_size =
+        _mm_div_ps(msdf_lanesInner(q, d1), _mm_add_ps(d1d1, msdf_lanesInner(q, d2)));
+    msdf_cubicLanesAdvance(&s->t[0], &s->live[0], _mm_cvtps_pd(step_size));
+    msdf_cubicLanesAdvance(&s->t[1], &s->live[1],
+                           _mm_cvtps_pd(_mm_movehl_ps(step_size, step_size)));
+}
+
+static inline int msdf_cubicLanesGoOn(const msdf_CubicLanes *s)
+{
+    return _mm_movemask_pd(_mm_or_pd(s->live[0], s->live[1])) != 0;
+}
+
+// The lane searches into s's first four entries.
+static inline void msdf_cubicLanesStore(msdf_CubicSearches *s, const msdf_CubicLanes *l)
+{
+    _mm_storeu_ps(s->length, l->length);
+    _mm_storeu_pd(s->t, l->best_t[0]);
+    _mm_storeu_pd(s->t + 2, l->best_t[1]);
+    _mm_storeu_ps(s->q[0], _mm_unpacklo_ps(l->q.x, l->q.y));
+    _mm_storeu_ps(s->q[2], _mm_unpackhi_ps(l->q.x, l->q.y));
+}
+
+static inline void msdf_cubicSearchLanes(msdf_CubicSearches *s, const msdf_Cubic *k,
+                                         const float *origin)
+{
+    const int alone = msdf_searchLanes;
+    const msdf_CubicPairs c = msdf_cubicPairs(k);
+    const msdf_CubicLaneConstants l = msdf_cubicLaneConstants(&c);
+    const msdf_LaneVec2 o = {_mm_set1_ps(origin[0]), _mm_set1_ps(origin[1])};
+    msdf_CubicLanes lanes;
+    lanes.t[0] = _mm_loadu_pd(msdf_searchStart);
+    lanes.t[1] = _mm_loadu_pd(msdf_searchStart + 2);
+    lanes.live[0] = lanes.live[1] = _mm_castsi128_pd(_mm_set1_epi32(-1));
+    lanes.best_t[0] = lanes.best_t[1] = _mm_setzero_pd();
+    lanes.length = _mm_set1_ps(INFINITY);
+    lanes.q.x = lanes.q.y = _mm_setzero_ps();
+
+    msdf_cubicLanesStep(&lanes, msdf_laneVec2Of(k->start), msdf_laneVec2Of(k->start_d1),
+                        msdf_laneVec2Of(k->start_d2), _mm_loadu_ps(k->start_d1d1), o);
+    double t_alone = msdf_cubicFirstStep(s, k, alone, origin);
+    int alone_live = msdf_cubicInRange(t_alone);
+    // In a FreeSans glyph set a quarter of the calls have every lane
+    // stopped after the first step, a third of those with the fifth
+    // search still going: the lanes and it each wait on their own test.
+    int lanes_live = msdf_cubicLanesGoOn(&lanes);
+    for (int step = 1; step < msdf_searchStarts && (alone_live || lanes_live); step++) {
+        if (lanes_live) {
+            msdf_LaneVec2 point = msdf_cubicLanesPoint(&l, &lanes), d1, d2;
+            msdf_cubicLanesDerivatives(&d1, &d2, &l, &lanes);
+            msdf_cubicLanesStep(&lanes, point, d1, d2, msdf_lanesInner(d1, d1), o);
+            lanes_live = msdf_cubicLanesGoOn(&lanes);
+        }
+        if (alone_live) {
+            t_alone = msdf_cubicNextStep(s, &c, alone, t_alone, origin);
+            alone_live = msdf_cubicInRange(t_alone);
+        }
     }
+    // A search still going took every step; its last point is measured.
+    if (lanes_live)
+        msdf_cubicLanesRecord(&lanes, msdf_lanesSub(msdf_cubicLanesPoint(&l, &lanes), o));
+    if (alone_live)
+        msdf_cubicLastPoint(s, &c, alone, t_alone, origin);
+    msdf_cubicLanesStore(s, &lanes);
+}
+#endif
+
+static inline void msdf_cubicSearch(msdf_CubicSearches *s, const msdf_Cubic *k,
+                                    const float *origin)
+{
+#ifdef __SSE2__
+    msdf_cubicSearchLanes(s, k, origin);
+#else
+    msdf_cubicSearchListed(s, k, origin);
+#endif
+}
+
+// The first search holding the shortest length. Scanning the searches in
+// order for one strictly shorter than the end points' distance ends on it
+// if any is shorter: no length is NaN, a NaN point never being recorded.
+static inline int msdf_cubicFirstShortest(const msdf_CubicSearches *s)
+{
+    int first = 0;
+    for (int i = 1; i <= msdf_searchStarts; i++)
+        first = s->length[i] < s->length[first] ? i : first;
+    return first;
 }
 
 // Besides the end points, Newton steps on (P(t) - origin) . P'(t) = 0 from
@@ -425,15 +730,11 @@ static inline msdf_signedDistance msdf_cubicDistPrepared(const msdf_Cubic *k,
     // |signed length| is the length: the sign multiplies exactly.
     msdf_CubicSearches s;
     msdf_cubicSearch(&s, k, origin);
-    const float *taken = NULL;
-    for (int i = 0; i <= msdf_searchStarts; i++)
-        if ((double)s.length[i] < fabs(min_distance)) {
-            min_distance = (double)s.length[i];
-            *param = s.t[i];
-            taken = s.q[i];
-        }
-    if (taken) {
+    int first = msdf_cubicFirstShortest(&s);
+    if ((double)s.length[first] < fabs(min_distance)) {
+        const float *taken = s.q[first];
         msdf_Vec2 dir;
+        *param = s.t[first];
         msdf_cubicDirectionAt(dir, e, *param);
         min_distance = msdf_signedLength(taken, msdf_cross(dir, taken));
     }
