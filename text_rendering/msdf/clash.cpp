@@ -40,33 +40,36 @@ static int msdf_flips(const float *a, const float *b, int channel)
            (a[channel] < 0.5f) != (b[channel] < 0.5f);
 }
 
-// Which two channels flip between a and b, and whether both change by the
-// threshold while the third is no nearer 0.5 in a than in b.
-static int msdf_flipsClash(const float *a, const float *b, double threshold)
+// Whether the flipping channels first and second both change by the
+// threshold between a and b while the third is no nearer 0.5 in a than in b.
+static inline int msdf_flippedPairClashes(const float *a, const float *b, int first, int second,
+                                          double threshold)
 {
-    int first, second, remaining;
-    if (msdf_flips(a, b, 0)) {
-        first = 0;
-        if (msdf_flips(a, b, 1)) {
-            second = 1;
-            remaining = 2;
-        } else if (msdf_flips(a, b, 2)) {
-            second = 2;
-            remaining = 1;
-        } else {
-            return 0;
-        }
-    } else if (msdf_flips(a, b, 1) && msdf_flips(a, b, 2)) {
-        first = 1;
-        second = 2;
-        remaining = 0;
-    } else {
-        return 0;
-    }
-
+    int remaining = 3 - first - second;
     return fabs((double)(a[first] - b[first])) >= threshold &&
            fabs((double)(a[second] - b[second])) >= threshold &&
            fabsf(a[remaining] - 0.5f) >= fabsf(b[remaining] - 0.5f);
+}
+
+// Which two channels flip between a and b, and whether they clash.
+static int msdf_flipsClash(const float *a, const float *b, double threshold)
+{
+    int first, second;
+    if (msdf_flips(a, b, 0)) {
+        first = 0;
+        if (msdf_flips(a, b, 1))
+            second = 1;
+        else if (msdf_flips(a, b, 2))
+            second = 2;
+        else
+            return 0;
+    } else if (msdf_flips(a, b, 1) && msdf_flips(a, b, 2)) {
+        first = 1;
+        second = 2;
+    } else {
+        return 0;
+    }
+    return msdf_flippedPairClashes(a, b, first, second, threshold);
 }
 
 int msdf_pixelClash(const float *a, const float *b, double threshold)
@@ -115,7 +118,7 @@ static int sides_inside(unsigned sides)
 // one-sidedness needs no test: a b on one side with a on its side of the
 // majority has at most one channel of a on the other, one flip. A channel
 // flips when it changes both its above and its below bit; the first two
-// that flip are the pair msdf_flipsClash takes.
+// that flip are the pair msdf_flipsClash takes, tested the same way.
 static inline __attribute__((always_inline)) int mixed_clash(const float *a, unsigned a_sides,
                                                              int a_inside, const float *b,
                                                              unsigned b_sides, double threshold)
@@ -128,10 +131,7 @@ static inline __attribute__((always_inline)) int mixed_clash(const float *a, uns
         return 0;
     int first = __builtin_ctz(flipping);
     int second = __builtin_ctz(flipping & (flipping - 1));
-    int remaining = 3 - first - second;
-    return fabs((double)(a[first] - b[first])) >= threshold &&
-           fabs((double)(a[second] - b[second])) >= threshold &&
-           fabsf(a[remaining] - 0.5f) >= fabsf(b[remaining] - 0.5f);
+    return msdf_flippedPairClashes(a, b, first, second, threshold);
 }
 
 // Along a row each texel's sides are read once, as the right neighbour of
