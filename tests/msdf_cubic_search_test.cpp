@@ -51,15 +51,22 @@ void along(float *r, const float *a, const float *b, float s)
     r[1] = a[1] + (b[1] - a[1]) * s;
 }
 
+// A kind's control points are made, then scaled by scale, as are its
+// random origins (in [-24, 24] before scaling).
 struct CubicKind {
     const char *what;
-    float origin_scale;  // origins in [-20, 20] times this
+    float scale;
     void (*make)(Random &rnd, msdf_Vec2 p[4]);
 };
 
+void anywhere(Random &rnd, msdf_Vec2 p[4])
+{
+    random_points(rnd, p, 20, false);
+}
+
 const CubicKind kinds[] = {
     {"general, on the grid", 1, [](Random &rnd, msdf_Vec2 p[4]) { random_points(rnd, p, 16, true); }},
-    {"general, anywhere", 1, [](Random &rnd, msdf_Vec2 p[4]) { random_points(rnd, p, 20, false); }},
+    {"general, anywhere", 1, anywhere},
     {"all four coincident", 1,
      [](Random &rnd, msdf_Vec2 p[4]) {
          random_points(rnd, p, 16, true);
@@ -94,26 +101,10 @@ const CubicKind kinds[] = {
          along(p[1], p[0], p[3], 1.5f);
          along(p[2], p[0], p[3], -0.5f);
      }},
-    {"huge coordinates", 1e6f,
-     [](Random &rnd, msdf_Vec2 p[4]) {
-         random_points(rnd, p, 20, false);
-         scaled(p, 1e6f);
-     }},
-    {"coordinates near float overflow", 1e36f,
-     [](Random &rnd, msdf_Vec2 p[4]) {
-         random_points(rnd, p, 20, false);
-         scaled(p, 1e36f);
-     }},
-    {"tiny coordinates", 1e-6f,
-     [](Random &rnd, msdf_Vec2 p[4]) {
-         random_points(rnd, p, 20, false);
-         scaled(p, 1e-6f);
-     }},
-    {"coordinates near float underflow", 1e-38f,
-     [](Random &rnd, msdf_Vec2 p[4]) {
-         random_points(rnd, p, 20, false);
-         scaled(p, 1e-38f);
-     }},
+    {"huge coordinates", 1e6f, anywhere},
+    {"coordinates near float overflow", 1e36f, anywhere},
+    {"tiny coordinates", 1e-6f, anywhere},
+    {"coordinates near float underflow", 1e-38f, anywhere},
 };
 
 // The origins: anywhere around, on each control point, and on the curve at
@@ -168,10 +159,11 @@ TEST(CubicSearches, SameBitsAsTheReference)
         for (int round = 0; round < rounds_per_kind; round++) {
             msdf_Vec2 p[4];
             kind.make(rnd, p);
+            scaled(p, kind.scale);
             msdf_EdgeSegment e = cubic_of(p);
             msdf_Cubic k;
             msdf_cubicPrepare(&k, &e);
-            for (const auto &o : origins_for(rnd, e, kind.origin_scale)) {
+            for (const auto &o : origins_for(rnd, e, kind.scale)) {
                 SCOPED_TRACE(testing::Message()
                              << kind.what << ", round " << round << ", cubic (" << p[0][0] << ", "
                              << p[0][1] << ") (" << p[1][0] << ", " << p[1][1] << ") (" << p[2][0]
