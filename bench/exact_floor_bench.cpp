@@ -177,37 +177,18 @@ static void run_floor(void *arg)
     benchmark::DoNotOptimize(sum);
 }
 
-typedef struct generator_job {
-    long (*run)(glyph_set *s, glyph_size *sizes);
-    glyph_set *s;
-} generator_job;
+// The floors are paired with the module's generator and with each peer.
+static const generator *const floor_partners[] = {&module_generator, &peer_generators[0],
+                                                 &peer_generators[1]};
 
-static void run_generator(void *arg)
-{
-    const generator_job *job = (const generator_job *)arg;
-    const long texels = job->run(job->s, NULL);
-    benchmark::DoNotOptimize(texels);
-}
-
-typedef struct floor_peer {
-    const char *name;
-    long (*run)(glyph_set *s, glyph_size *sizes);
-} floor_peer;
-
-static const floor_peer floor_peers[] = {
-    {"msdf", run_msdf_set},
-    {"stb_sdf", run_stb_sdf_set},
-    {"freetype_sdf", run_freetype_sdf_set},
-};
-
-static void bm_floor_ratio(benchmark::State &state, floor_kind kind, const floor_peer *peer,
+static void bm_floor_ratio(benchmark::State &state, floor_kind kind, const generator *partner,
                            int id, int size)
 {
     std::vector<floor_glyph> *glyphs = floor_glyphs(id, size);
     floor_job mine = {glyphs, kind};
-    generator_job theirs = {peer->run, glyph_set_sized(id, size)};
+    generator_job theirs = {partner, glyph_set_sized(id, size)};
     paired_measure(state, paired_run{"floor", run_floor, &mine},
-                   paired_run{peer->name, run_generator, &theirs});
+                   paired_run{partner->name, run_generator_job, &theirs});
     long texels = 0, measured = 0;
     for (const floor_glyph &fg : *glyphs) {
         texels += (long)fg.nearest.size();
@@ -225,15 +206,14 @@ static int register_exact_floor_benchmarks(void)
     for (int size = 0; size < set_size_count; size++)
         for (int id = 0; id < set_count; id++)
             for (int kind = 0; kind < floor_kind_count; kind++)
-                for (const floor_peer &peer : floor_peers) {
-                    // stb_truetype skips cubics: no peer on a CFF font.
-                    if (peer.run == run_stb_sdf_set && glyph_set_get(id)->has_cubics)
+                for (const generator *partner : floor_partners) {
+                    if (!is_peer_on(partner, glyph_set_get(id)))
                         continue;
                     std::string name = std::string("ratio/floor_") + floor_names[kind] + "_to_" +
-                                       peer.name + "/" + glyph_set_name(id) + "/" +
+                                       partner->name + "/" + glyph_set_name(id) + "/" +
                                        std::to_string((int)set_pixel_heights[size]) + "px";
                     benchmark::RegisterBenchmark(name.c_str(), bm_floor_ratio, (floor_kind)kind,
-                                                 &peer, id, size)
+                                                 partner, id, size)
                         ->Unit(benchmark::kMillisecond)
                         ->UseRealTime()
                         ->MinTime(pair_seconds);

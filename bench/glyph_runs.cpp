@@ -4,6 +4,7 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_MODULE_H
@@ -147,4 +148,24 @@ void check_comparable_sizes(glyph_set *s)
     run_freetype_sdf_set(s, ft);
     check_peer(s, module, stb, "stb_truetype");
     check_peer(s, module, ft, "FreeType");
+}
+
+// --- Generators by name ----------------------------------------------------
+
+const generator module_generator = {"msdf", run_msdf_set};
+const generator peer_generators[peer_count] = {
+    {"stb_sdf", run_stb_sdf_set},
+    {"freetype_sdf", run_freetype_sdf_set},
+};
+
+int is_peer_on(const generator *g, const glyph_set *s)
+{
+    return !(g->run == run_stb_sdf_set && s->has_cubics);
+}
+
+void run_generator_job(void *arg)
+{
+    const generator_job *job = (const generator_job *)arg;
+    const long texels = job->g->run(job->s, NULL);
+    benchmark::DoNotOptimize(texels);
 }

@@ -21,6 +21,29 @@ long run_msdf_set(glyph_set *s, glyph_size *sizes);
 long run_stb_sdf_set(glyph_set *s, glyph_size *sizes);
 long run_freetype_sdf_set(glyph_set *s, glyph_size *sizes);
 
+// A generator by the name its benchmarks and counters use.
+typedef struct generator {
+    const char *name;
+    long (*run)(glyph_set *s, glyph_size *sizes);
+} generator;
+
+extern const generator module_generator;  // "msdf"
+enum { peer_count = 2 };
+extern const generator peer_generators[peer_count];  // "stb_sdf", "freetype_sdf"
+
+// stb_truetype's SDF skips cubic curves: on a CFF font it measures the
+// lines alone and has no part in a comparison.
+int is_peer_on(const generator *g, const glyph_set *s);
+
+// One generator over one set, as a paired run's argument: run_generator_job
+// generates the set and releases every bitmap.
+typedef struct generator_job {
+    const generator *g;
+    glyph_set *s;
+} generator_job;
+
+void run_generator_job(void *arg);
+
 // stb_truetype's value change per pixel that spreads its bytes over the
 // distances the atlas's texel bytes span for this set; and that span, in
 // pixels on either side of the outline.

@@ -9,24 +9,6 @@
 #include "glyph_runs.h"
 #include "paired.h"
 
-typedef struct generator {
-    const char *name;
-    long (*run)(glyph_set *s, glyph_size *sizes);
-} generator;
-
-static const generator module_gen = {"msdf", run_msdf_set};
-static const generator peers[] = {
-    {"stb_sdf", run_stb_sdf_set},
-    {"freetype_sdf", run_freetype_sdf_set},
-};
-
-// stb_truetype's SDF skips cubic curves: on a CFF font it measures the
-// lines alone and has no part in a comparison.
-static int is_peer_on(const generator *g, const glyph_set *s)
-{
-    return !(g->run == run_stb_sdf_set && s->has_cubics);
-}
-
 // The size check runs once per set and size, before its first timing.
 static glyph_set *checked_set(int id, int size = 0)
 {
@@ -65,25 +47,13 @@ static void bm_glyph_set(benchmark::State &state, const generator *g, int id)
         state.SetLabel(stb_label(s));
 }
 
-typedef struct set_job {
-    const generator *g;
-    glyph_set *s;
-} set_job;
-
-static void run_job(void *arg)
-{
-    const set_job *job = (const set_job *)arg;
-    const long texels = job->g->run(job->s, NULL);
-    benchmark::DoNotOptimize(texels);
-}
-
 static void bm_ratio(benchmark::State &state, const generator *peer, int id, int size)
 {
     glyph_set *s = checked_set(id, size);
-    set_job mine = {&module_gen, s};
-    set_job theirs = {peer, s};
-    paired_measure(state, paired_run{module_gen.name, run_job, &mine},
-                   paired_run{peer->name, run_job, &theirs});
+    generator_job mine = {&module_generator, s};
+    generator_job theirs = {peer, s};
+    paired_measure(state, paired_run{module_generator.name, run_generator_job, &mine},
+                   paired_run{peer->name, run_generator_job, &theirs});
     state.counters["glyphs"] = (double)set_glyph_count;
     state.counters["px"] = (double)set_pixel_heights[size];
 }
@@ -118,9 +88,9 @@ static int register_glyph_set_benchmarks(void)
     for (int id = 0; id < set_count; id++) {
         std::string font = glyph_set_name(id);
         benchmark::RegisterBenchmark(("glyph_set/msdf/" + font).c_str(), bm_glyph_set,
-                                     &module_gen, id)
+                                     &module_generator, id)
             ->Unit(benchmark::kMillisecond);
-        for (const generator &p : peers)
+        for (const generator &p : peer_generators)
             benchmark::RegisterBenchmark(("glyph_set/" + std::string(p.name) + "/" + font).c_str(),
                                          bm_glyph_set, &p, id)
                 ->Unit(benchmark::kMillisecond);
@@ -131,7 +101,7 @@ static int register_glyph_set_benchmarks(void)
             // The sets' own size keeps the names it had before the others.
             std::string suffix =
                 size == 0 ? "" : "/" + std::to_string((int)set_pixel_heights[size]) + "px";
-            for (const generator &p : peers)
+            for (const generator &p : peer_generators)
                 if (is_peer_on(&p, s))
                     benchmark::RegisterBenchmark(
                         ("ratio/msdf_to_" + std::string(p.name) + "/" + s->name + suffix).c_str(),
