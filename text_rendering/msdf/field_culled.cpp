@@ -707,10 +707,10 @@ static inline void to_pseudo(msdf_EdgePoint *const record[], const msdf_EdgeInfo
 // channels are the contour's where it took an edge and the empty record's
 // elsewhere, which the contour's channel then holds too: they are the
 // contour's distances, and replace the outcome's when their median equals
-// the outcome's.
+// the outcome's. The per-contour block is scratch to the caller, so the
+// contour's distances are not stored there.
 static msdf_MultiDistance lone_contour_distance(const msdf_Glyph *glyph, msdf_Lists *tile,
-                                                const float *p, int winding,
-                                                msdf_MultiDistance *contour_sd)
+                                                const float *p, int winding)
 {
     msdf_EdgePoint r = msdf_noEdge, g = msdf_noEdge, b = msdf_noEdge;
     msdf_EdgePoint *record[channel_count] = {&r, &g, &b};
@@ -722,7 +722,6 @@ static msdf_MultiDistance lone_contour_distance(const msdf_Glyph *glyph, msdf_Li
     to_pseudo(record, taken, 2, p);
     msdf_MultiDistance sd = {r.min_distance.dist, g.min_distance.dist, b.min_distance.dist,
                              msdf_channelMedian(&r, &g, &b)};
-    *contour_sd = sd;
 
     const double far = msdf_farDistance;
     msdf_MultiDistance msd = {-far, -far, -far, -far};
@@ -741,7 +740,7 @@ static msdf_MultiDistance sample_distance(const msdf_Glyph *glyph, msdf_Lists *t
                                           msdf_MultiDistance *contour_sd)
 {
     if (glyph->contour_count == 1)
-        return lone_contour_distance(glyph, tile, p, windings[0], contour_sd);
+        return lone_contour_distance(glyph, tile, p, windings[0]);
     msdf_signedDistance sr = msdf_noEdge.min_distance, sg = sr, sb = sr;
     msdf_signedDistance sr_pseudo = sr, sg_pseudo = sr, sb_pseudo = sr;
     double nearest = msdf_farDistance;
