@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "msdf_test_support.h"
+#include "sampling.h"
 
 namespace {
 
@@ -242,6 +243,36 @@ TEST(TexelPass, SamplesWholeTexelPositionsAndStoresTheTopRowFirst)
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++)
             EXPECT_EQ(stored(unflipped, x, y), stored(bitmap, x, h - 1 - y));
+}
+
+// The store narrows each channel to float, then scales and offsets it, each
+// channel on its own: distinct channels catch a swap, values that round on
+// narrowing or overflow catch a wrong order, and the float after the texel
+// must stay as it was (the last texel of a bitmap has nothing after it).
+TEST(TexelPass, StoreNarrowsScalesAndOffsetsEachChannelAlone)
+{
+    struct Case {
+        double r, g, b;
+        float invRange;
+    };
+    const Case cases[] = {
+        {1.0 / 3, -2.0 / 3, 0.1, 0.25f},
+        {1.0 + 0x1p-30, -1.0 - 0x1p-25, 0x1p-60, 3.0f},
+        {-1e24, -1e24, 7.5, 1.0f / 6},
+        {1e39, -1e39, -0.0, 0.5f},
+        {0.0, -0.0, 1e-45, 1e30f},
+        {123456.789, -0.3, 2.0 / 7, 0.0625f},
+    };
+    for (const Case &c : cases) {
+        const msdf_MultiDistance msd = {c.r, c.g, c.b, 0.0};
+        float texel[4] = {-7.0f, -7.0f, -7.0f, -7.0f};
+        msdf_storeTexel(texel, &msd, c.invRange);
+        const float expected[4] = {0.5f + (float)c.r * c.invRange, 0.5f + (float)c.g * c.invRange,
+                                   0.5f + (float)c.b * c.invRange, -7.0f};
+        EXPECT_EQ(memcmp(texel, expected, sizeof texel), 0)
+            << c.r << " " << c.g << " " << c.b << " / " << c.invRange << ": " << texel[0] << " "
+            << texel[1] << " " << texel[2] << " " << texel[3];
+    }
 }
 
 }  // namespace

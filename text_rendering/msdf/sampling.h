@@ -4,6 +4,10 @@
 #ifndef MSDF_SAMPLING_H
 #define MSDF_SAMPLING_H
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "msdf.h"
 #include "stages.h"
 
@@ -36,11 +40,21 @@ static inline int msdf_storageRow(const msdf_Geometry *g, int y)
 }
 
 // 0.5 + distance / range per channel, the distance narrowed to float first.
+// Under SSE2 the three channels take the same operations in the lanes of
+// one vector (each lane rounds as the scalar operation does).
 static inline void msdf_storeTexel(float *texel, const msdf_MultiDistance *msd, float invRange)
 {
+#ifdef __SSE2__
+    __m128 rg = _mm_cvtpd_ps(_mm_set_pd(msd->g, msd->r));
+    __m128 b = _mm_cvtpd_ps(_mm_set_sd(msd->b));
+    __m128 v = _mm_add_ps(_mm_set1_ps(0.5f), _mm_mul_ps(_mm_movelh_ps(rg, b), _mm_set1_ps(invRange)));
+    _mm_storel_pi((__m64 *)texel, v);
+    _mm_store_ss(texel + 2, _mm_movehl_ps(v, v));
+#else
     texel[0] = 0.5f + (float)msd->r * invRange;
     texel[1] = 0.5f + (float)msd->g * invRange;
     texel[2] = 0.5f + (float)msd->b * invRange;
+#endif
 }
 
 #endif
