@@ -822,17 +822,21 @@ static int evaluate_tile(const msdf_Pass *pass, const msdf_Glyph *glyph, msdf_Li
     float sample_x[tile_size];
     for (int i = 0; i <= span->x1 - span->x0; i++)
         sample_x[i] = msdf_sampleX(span->x0 + i, pass->g, pass->scale);
+    const int columns = span->x1 - span->x0 + 1;
     for (int y = span->y0; y <= span->y1; y++) {
         int row = msdf_storageRow(pass->g, y);
-        int forward = (y - span->y0) % 2 == 0;
+        // The row's texels from its first column or from its last, in
+        // steps of step columns.
+        int step = (y - span->y0) % 2 == 0 ? 1 : -1;
+        int column = step > 0 ? 0 : columns - 1;
+        float *texel = &pass->bitmap[3 * (row * pass->g->w + span->x0 + column)];
         const float py = msdf_sampleY(y, pass->g, pass->scale);
         row_distances(tile, py);
-        for (int i = 0; i <= span->x1 - span->x0; i++) {
-            int x = forward ? span->x0 + i : span->x1 - i;
-            msdf_Vec2 p = {sample_x[x - span->x0], py};
+        for (int n = 0; n < columns; n++, column += step, texel += 3 * step) {
+            msdf_Vec2 p = {sample_x[column], py};
             msdf_MultiDistance msd =
                 sample_distance(glyph, tile, p, pass->windings, pass->contour_sd);
-            msdf_storeTexel(&pass->bitmap[3 * (row * pass->g->w + x)], &msd, pass->invRange);
+            msdf_storeTexel(texel, &msd, pass->invRange);
             *glyph->work += msdf_workTexel;
             if (*glyph->work > pass->work_limit)
                 return 0;
