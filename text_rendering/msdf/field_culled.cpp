@@ -659,6 +659,15 @@ static void nearest_edges(const msdf_Glyph *glyph, const msdf_Lists *tile, msdf_
 
 // --- Combination at one sample point ----------------------------------------
 
+// The empty record a contour's scan starts from. Its edge pointer is the
+// reference's: here the table entry in taken[] stands for it and nothing
+// reads it, so it is left unset.
+static inline void empty_records(msdf_EdgePoint *r, msdf_EdgePoint *g, msdf_EdgePoint *b)
+{
+    r->min_distance = g->min_distance = b->min_distance = msdf_noEdge.min_distance;
+    r->near_param = g->near_param = b->near_param = msdf_noEdge.near_param;
+}
+
 // The shape-wide record of a channel needs only its distance: 1 when the
 // contour's record replaces it.
 static int merge_nearer(msdf_signedDistance *shape, const msdf_EdgePoint *contour)
@@ -712,7 +721,8 @@ static inline void to_pseudo(msdf_EdgePoint *const record[], const msdf_EdgeInfo
 static msdf_MultiDistance lone_contour_distance(const msdf_Glyph *glyph, msdf_Lists *tile,
                                                 const float *p, int winding)
 {
-    msdf_EdgePoint r = msdf_noEdge, g = msdf_noEdge, b = msdf_noEdge;
+    msdf_EdgePoint r, g, b;
+    empty_records(&r, &g, &b);
     msdf_EdgePoint *record[channel_count] = {&r, &g, &b};
     const msdf_EdgeInfo *taken[channel_count] = {NULL, NULL, NULL};
     nearest_edges(glyph, tile, &tile->contours[0], p, record, taken);
@@ -750,7 +760,8 @@ static msdf_MultiDistance sample_distance(const msdf_Glyph *glyph, msdf_Lists *t
 
     size_t contour_count = glyph->contour_count;
     for (size_t j = 0; j < contour_count; j++) {
-        msdf_EdgePoint r = msdf_noEdge, g = msdf_noEdge, b = msdf_noEdge;
+        msdf_EdgePoint r, g, b;
+        empty_records(&r, &g, &b);
         msdf_EdgePoint *record[channel_count] = {&r, &g, &b};
         const msdf_EdgeInfo *taken[channel_count] = {NULL, NULL, NULL};
         nearest_edges(glyph, tile, &tile->contours[j], p, record, taken);
