@@ -742,55 +742,72 @@ static msdf_MultiDistance lone_contour_distance(const msdf_Glyph *glyph, msdf_Li
     return msd;
 }
 
-// The reference's combination of the contours, step for step. A shape-wide
-// record is a copy of a contour's record from before its pseudo-distance;
-// that contour's converted value is kept as the shape-wide one's.
+// What the combination gathers from the contours in turn: the shape-wide
+// records (copies of a contour's from before its pseudo-distance) and
+// their converted values, the nearest contour's winding, and the nearest
+// contour of each winding that the texel lies inside.
+typedef struct msdf_Gathered {
+    msdf_signedDistance shape[channel_count];
+    msdf_signedDistance shape_pseudo[channel_count];
+    double nearest;
+    int winding;
+    double pos_dist, neg_dist;
+} msdf_Gathered;
+
+// One contour's step of the reference's combination. Inline at both calls:
+// at the first, against the empty state, the comparisons fold.
+static inline __attribute__((always_inline)) void gather_contour(
+    const msdf_Glyph *glyph, msdf_Lists *tile, const float *p, size_t j, int contour_winding,
+    msdf_MultiDistance *contour_sd, msdf_Gathered *c)
+{
+    msdf_EdgePoint r, g, b;
+    empty_records(&r, &g, &b);
+    msdf_EdgePoint *record[channel_count] = {&r, &g, &b};
+    const msdf_EdgeInfo *taken[channel_count] = {NULL, NULL, NULL};
+    nearest_edges(glyph, tile, &tile->contours[j], p, record, taken);
+    int took_r = merge_nearer(&c->shape[0], &r);
+    int took_g = merge_nearer(&c->shape[1], &g);
+    int took_b = merge_nearer(&c->shape[2], &b);
+
+    double m = fabs(msdf_channelMedian(&r, &g, &b));
+    if (c->nearest > m) {
+        c->nearest = m;
+        c->winding = -contour_winding;
+    }
+
+    to_pseudo(record, taken, 0, p);
+    to_pseudo(record, taken, 1, p);
+    to_pseudo(record, taken, 2, p);
+    if (took_r)
+        c->shape_pseudo[0] = r.min_distance;
+    if (took_g)
+        c->shape_pseudo[1] = g.min_distance;
+    if (took_b)
+        c->shape_pseudo[2] = b.min_distance;
+    msdf_keepContour(contour_sd, contour_winding, &r, &g, &b, &c->pos_dist, &c->neg_dist);
+}
+
+// The reference's combination of the contours, step for step; the first
+// contour's step apart from the loop.
 static msdf_MultiDistance sample_distance(const msdf_Glyph *glyph, msdf_Lists *tile,
                                           const float *p, const int *windings,
                                           msdf_MultiDistance *contour_sd)
 {
     if (glyph->contour_count == 1)
         return lone_contour_distance(glyph, tile, p, windings[0]);
-    msdf_signedDistance sr = msdf_noEdge.min_distance, sg = sr, sb = sr;
-    msdf_signedDistance sr_pseudo = sr, sg_pseudo = sr, sb_pseudo = sr;
-    double nearest = msdf_farDistance;
-    int winding = 0;
-    double pos_dist = -msdf_farDistance;
-    double neg_dist = msdf_farDistance;
-
+    const msdf_signedDistance empty = msdf_noEdge.min_distance;
+    msdf_Gathered c = {{empty, empty, empty}, {empty, empty, empty}, msdf_farDistance, 0,
+                       -msdf_farDistance, msdf_farDistance};
     size_t contour_count = glyph->contour_count;
-    for (size_t j = 0; j < contour_count; j++) {
-        msdf_EdgePoint r, g, b;
-        empty_records(&r, &g, &b);
-        msdf_EdgePoint *record[channel_count] = {&r, &g, &b};
-        const msdf_EdgeInfo *taken[channel_count] = {NULL, NULL, NULL};
-        nearest_edges(glyph, tile, &tile->contours[j], p, record, taken);
-        int took_r = merge_nearer(&sr, &r);
-        int took_g = merge_nearer(&sg, &g);
-        int took_b = merge_nearer(&sb, &b);
+    gather_contour(glyph, tile, p, 0, windings[0], &contour_sd[0], &c);
+    for (size_t j = 1; j < contour_count; j++)
+        gather_contour(glyph, tile, p, j, windings[j], &contour_sd[j], &c);
 
-        double m = fabs(msdf_channelMedian(&r, &g, &b));
-        if (nearest > m) {
-            nearest = m;
-            winding = -windings[j];
-        }
-
-        to_pseudo(record, taken, 0, p);
-        to_pseudo(record, taken, 1, p);
-        to_pseudo(record, taken, 2, p);
-        if (took_r)
-            sr_pseudo = r.min_distance;
-        if (took_g)
-            sg_pseudo = g.min_distance;
-        if (took_b)
-            sb_pseudo = b.min_distance;
-        msdf_keepContour(&contour_sd[j], windings[j], &r, &g, &b, &pos_dist, &neg_dist);
-    }
-
-    msdf_EdgePoint shape_r = {sr_pseudo, NULL, 0.0}, shape_g = {sg_pseudo, NULL, 0.0},
-                   shape_b = {sb_pseudo, NULL, 0.0};
-    return msdf_combineContours(contour_sd, windings, contour_count, pos_dist, neg_dist, winding,
-                                &shape_r, &shape_g, &shape_b);
+    msdf_EdgePoint shape_r = {c.shape_pseudo[0], NULL, 0.0},
+                   shape_g = {c.shape_pseudo[1], NULL, 0.0},
+                   shape_b = {c.shape_pseudo[2], NULL, 0.0};
+    return msdf_combineContours(contour_sd, windings, contour_count, c.pos_dist, c.neg_dist,
+                                c.winding, &shape_r, &shape_g, &shape_b);
 }
 
 // --- Texel pass --------------------------------------------------------------
