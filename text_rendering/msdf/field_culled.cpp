@@ -858,16 +858,21 @@ static int evaluate_tile(const msdf_Pass *pass, const msdf_Glyph *glyph, msdf_Li
         int step = (y - span->y0) % 2 == 0 ? 1 : -1;
         int column = step > 0 ? 0 : columns - 1;
         float *texel = &pass->bitmap[3 * (row * pass->g->w + span->x0 + column)];
+        const float *px = &sample_x[column];
         const float py = msdf_sampleY(y, pass->g, pass->scale);
         row_distances(tile, py);
-        for (int n = 0; n < columns; n++, column += step, texel += 3 * step) {
-            msdf_Vec2 p = {sample_x[column], py};
+        // The pointers step only between texels: past the row's first
+        // texel they would leave the arrays.
+        for (int n = columns;; px += step, texel += 3 * step) {
+            msdf_Vec2 p = {*px, py};
             msdf_MultiDistance msd =
                 sample_distance(glyph, tile, p, pass->windings, pass->contour_sd);
             msdf_storeTexel(texel, &msd, pass->invRange);
             *glyph->work += msdf_workTexel;
             if (*glyph->work > pass->work_limit)
                 return 0;
+            if (--n == 0)
+                break;
         }
     }
     return 1;
