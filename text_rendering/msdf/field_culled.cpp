@@ -733,13 +733,13 @@ static msdf_MultiDistance lone_contour_distance(const msdf_Glyph *glyph, msdf_Li
     msdf_MultiDistance sd = {r.min_distance.dist, g.min_distance.dist, b.min_distance.dist,
                              msdf_channelMedian(&r, &g, &b)};
 
+    // Not taken, the outcome is the sentinels', whose median equals the
+    // contour's only when that is the sentinel too.
     const double far = msdf_farDistance;
-    msdf_MultiDistance msd = {-far, -far, -far, -far};
-    if (winding != 0 && fabs(sd.med) < far)
-        msd = sd;
-    if (sd.med == msd.med)
-        msd = sd;
-    return msd;
+    if ((winding != 0 && fabs(sd.med) < far) || sd.med == -far)
+        return sd;
+    msdf_MultiDistance none = {-far, -far, -far, -far};
+    return none;
 }
 
 // What the combination gathers from the contours in turn: the shape-wide
