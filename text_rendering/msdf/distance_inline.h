@@ -2,17 +2,19 @@
 // the culled field evaluation, which calls them where the points and
 // directions of curve.h inline too.
 //
-// Each computes the same operations on the same values in the same order as
-// its counterpart in distance.cpp, so it returns the same bits; tests
-// compare the two. What does not depend on the origin (a line's or a
-// quadratic's constants, an edge's ends) is computed in a prepare step that
-// the culled evaluation runs once per glyph and distance.cpp at each call.
-// The differences of form are the cubic's: its five Newton searches run
-// side by side, one step of each in turn, each keeps only its first
-// shortest point, those are then taken in the order distance.cpp meets
-// them, and the tangent that signs a point's distance is computed for the
-// point taken alone. With SSE2 four of the searches run in vector lanes,
-// each lane's operations those of its scalar search.
+// Each computes the same operations on the same values as its counterpart
+// in distance.cpp, so it returns the same bits; tests compare the two. What
+// does not depend on the origin (a line's or a quadratic's constants, an
+// edge's ends) is computed in a prepare step that the culled evaluation
+// runs once per glyph and distance.cpp at each call. The quadratic takes
+// steps that do not depend on each other in another order, so that they
+// run while its solve waits on divisions and pow. The cubic differs in
+// form: its five Newton searches run side by side, one step of each in
+// turn, each keeps only its first shortest point, those are then taken in
+// the order distance.cpp meets them, and the tangent that signs a point's
+// distance is computed for the point taken alone. With SSE2 four of the
+// searches run in vector lanes, each lane's operations those of its scalar
+// search.
 //
 // Sections: line; quadratic; cubic (its constants, its side-by-side
 // searches, listed or in SSE2 lanes, its distance); dispatch,
@@ -133,23 +135,23 @@ static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadrati
 {
     const float *p0 = e->p[0], *p1 = e->p[1], *p2 = e->p[2];
     const float *ab = k->ab, *br = k->br, *u = k->u;
-    msdf_Vec2 qa;
+    msdf_Vec2 qa, w;
     msdf_v2Sub(qa, p0, origin);
+    msdf_v2Sub(w, p2, origin);
 
     const int no_end = -1;
     double c = (double)(k->twice_ab_ab + msdf_v2MulInner(qa, br));
     double d = (double)msdf_v2MulInner(qa, ab);
+    // The ends' distances need no root: issued before the solve, their
+    // square roots run while its divisions and pow are under way.
+    double min_distance = msdf_signedLength(qa, msdf_cross(ab, qa));
+    double distance = msdf_signedLength(w, msdf_cross(u, w));
     double t[3];
     int solutions = msdf_solveCubicLead(t, &k->lead, c, d);
 
     // The parameter of an end is computed only if that end is the nearest
     // point found.
-    double min_distance = msdf_signedLength(qa, msdf_cross(ab, qa));
     int nearest_end = 0;
-
-    msdf_Vec2 w;
-    msdf_v2Sub(w, p2, origin);
-    double distance = msdf_signedLength(w, msdf_cross(u, w));
     if (fabs(distance) < fabs(min_distance)) {
         min_distance = distance;
         nearest_end = 1;
