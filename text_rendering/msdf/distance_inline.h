@@ -100,7 +100,8 @@ static inline msdf_signedDistance msdf_linearDistInline(const msdf_EdgeSegment *
 // What a quadratic's distance function computes the same way from every
 // origin: P(t) = p[0] + 2t ab + t^2 br, the leading coefficients of the
 // cubic in t, the vectors and squared lengths its candidates divide by,
-// and the unit end tangents.
+// the unit end tangents, and p[0], 2 ab and br widened (exactly) as an
+// interior point's sums take them.
 typedef struct msdf_Quadratic {
     msdf_Vec2 ab, br;
     msdf_Vec2 u;      // p[2] - p[1]
@@ -108,6 +109,7 @@ typedef struct msdf_Quadratic {
     msdf_CubicLead lead;  // from the t^3 and t^2 coefficients
     float ab_ab, twice_ab_ab, u_u;
     msdf_Vec2 ab_unit, u_unit;
+    double start_wide[2], twice_ab_wide[2], br_wide[2];
 } msdf_Quadratic;
 
 static inline void msdf_quadraticPrepare(msdf_Quadratic *k, const msdf_EdgeSegment *e)
@@ -125,6 +127,11 @@ static inline void msdf_quadraticPrepare(msdf_Quadratic *k, const msdf_EdgeSegme
     msdf_v2Sub(k->chord, p2, p0);
     msdf_v2Norm(k->ab_unit, k->ab);
     msdf_v2Norm(k->u_unit, k->u);
+    for (int axis = 0; axis < 2; axis++) {
+        k->start_wide[axis] = (double)p0[axis];
+        k->twice_ab_wide[axis] = (double)k->ab[axis] * 2;
+        k->br_wide[axis] = (double)k->br[axis];
+    }
 }
 
 // Interior candidates at the roots of (P(t) - origin) . P'(t) = 0, signed
@@ -141,7 +148,8 @@ static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadrati
 
     const int no_end = -1;
     double c = (double)(k->twice_ab_ab + msdf_v2MulInner(qa, br));
-    double d = (double)msdf_v2MulInner(qa, ab);
+    float qa_ab = msdf_v2MulInner(qa, ab);
+    double d = (double)qa_ab;
     // The ends' distances need no root: issued before the solve, their
     // square roots run while its divisions and pow are under way.
     double min_distance = msdf_signedLength(qa, msdf_cross(ab, qa));
@@ -162,8 +170,9 @@ static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadrati
             continue;
         msdf_Vec2 q;
         double tt = t[i] * t[i];
-        q[0] = (float)(((double)p0[0] + (double)ab[0] * 2 * t[i]) + (double)br[0] * tt);
-        q[1] = (float)(((double)p0[1] + (double)ab[1] * 2 * t[i]) + (double)br[1] * tt);
+        for (int axis = 0; axis < 2; axis++)
+            q[axis] = (float)((k->start_wide[axis] + k->twice_ab_wide[axis] * t[i]) +
+                              k->br_wide[axis] * tt);
         msdf_v2Sub(q, q, origin);
         distance = msdf_signedLength(q, msdf_cross(k->chord, q));
         if (fabs(distance) <= fabs(min_distance)) {
@@ -173,7 +182,7 @@ static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadrati
         }
     }
     if (nearest_end == 0) {
-        *param = (double)(-msdf_v2MulInner(qa, ab) / k->ab_ab);
+        *param = (double)(-qa_ab / k->ab_ab);
     } else if (nearest_end == 1) {
         msdf_Vec2 p1_origin;
         msdf_v2Sub(p1_origin, origin, p1);
