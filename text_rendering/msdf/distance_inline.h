@@ -34,10 +34,16 @@ enum { msdf_searchStarts = 4 };
 // The cubic searches' starts, i / msdf_searchStarts, each exact.
 static const double msdf_searchStart[msdf_searchStarts + 1] = {0.0, 0.25, 0.5, 0.75, 1.0};
 
-// |w| carrying the sign of cross, multiplied in float and widened.
+// A length carrying the sign of cross, multiplied in float and widened.
+static inline double msdf_signLength(float length, double cross)
+{
+    return (double)((float)msdf_nonZeroSign(cross) * length);
+}
+
+// |w| carrying the sign of cross.
 static inline double msdf_signedLength(const float *w, double cross)
 {
-    return (double)((float)msdf_nonZeroSign(cross) * msdf_v2Leng(w));
+    return msdf_signLength(msdf_v2Leng(w), cross);
 }
 
 static inline msdf_signedDistance msdf_distanceOf(double dist, double d)
@@ -152,8 +158,9 @@ static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadrati
     double d = (double)qa_ab;
     // The ends' distances need no root: issued before the solve, their
     // square roots run while its divisions and pow are under way.
-    double min_distance = msdf_signedLength(qa, msdf_cross(ab, qa));
-    double distance = msdf_signedLength(w, msdf_cross(u, w));
+    float start_length = msdf_v2Leng(qa), end_length = msdf_v2Leng(w);
+    double min_distance = msdf_signLength(start_length, msdf_cross(ab, qa));
+    double distance = msdf_signLength(end_length, msdf_cross(u, w));
     double t[3];
     int solutions = msdf_solveCubicLead(t, &k->lead, c, d);
 
@@ -192,11 +199,17 @@ static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadrati
     if (0 <= *param && *param <= 1)
         return msdf_distanceOf(min_distance, 0);
 
-    msdf_Vec2 v;
-    msdf_v2Norm(qa, qa);
-    msdf_v2Norm(v, w);
-    float cosine =
-        *param < 0.5 ? msdf_v2MulInner(k->ab_unit, qa) : msdf_v2MulInner(k->u_unit, v);
+    // Only the end the parameter lies beyond is normalised, by the length
+    // its distance took.
+    msdf_Vec2 unit;
+    float cosine;
+    if (*param < 0.5) {
+        msdf_v2NormOfLength(unit, qa, start_length);
+        cosine = msdf_v2MulInner(k->ab_unit, unit);
+    } else {
+        msdf_v2NormOfLength(unit, w, end_length);
+        cosine = msdf_v2MulInner(k->u_unit, unit);
+    }
     return msdf_distanceOf(min_distance, (double)fabsf(cosine));
 }
 
