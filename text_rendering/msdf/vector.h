@@ -32,9 +32,13 @@ static inline float msdf_v2MulInner(const float *a, const float *b)
     return sum;
 }
 
+// msdf_v2MulInner(v, v)'s square root without its +0 start: a square is
+// never -0, so the start changes no bit.
 static inline float msdf_v2Leng(const float *v)
 {
-    return sqrtf(msdf_v2MulInner(v, v));
+    float squares = v[0] * v[0];
+    squares += v[1] * v[1];
+    return sqrtf(squares);
 }
 
 // v scaled by the reciprocal of its length len, msdf_v2Leng(v): taken in
