@@ -153,7 +153,12 @@ static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadrati
     msdf_v2Sub(w, p2, origin);
 
     const int no_end = -1;
-    double c = (double)(k->twice_ab_ab + msdf_v2MulInner(qa, br));
+    // qa . br without msdf_v2MulInner's +0 start, one add less before the
+    // solve's first division: only a -0 sum would differ, and twice_ab_ab,
+    // never -0, plus either zero is the same.
+    float qa_br = qa[0] * br[0];
+    qa_br += qa[1] * br[1];
+    double c = (double)(k->twice_ab_ab + qa_br);
     float qa_ab = msdf_v2MulInner(qa, ab);
     double d = (double)qa_ab;
     // The ends' distances need no root: issued before the solve, their
