@@ -177,8 +177,11 @@ static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadrati
         nearest_end = 1;
     }
 
-    for (int i = 0; i < solutions; i++) {
-        if (!(0 < t[i] && t[i] < 1))
+    // The roots taken by constant index, so that the solve's can stay in
+    // registers.
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; i++) {
+        if (i >= solutions || !(0 < t[i] && t[i] < 1))
             continue;
         msdf_Vec2 q;
         double tt = t[i] * t[i];
