@@ -24,8 +24,8 @@ msdf_signedDistance msdf_linearDist(const msdf_EdgeSegment *e, const float *orig
 // Interior candidates at the roots of (P(t) - origin) . P'(t) = 0, signed by
 // the chord, with P(t) = p[0] + 2t ab + t^2 br. The plain form, kept as the
 // reference: msdf_quadraticDistPrepared in distance_inline.h is a deliberate
-// duplicate that orders its independent steps around the solve's latency;
-// the tests compare the two bit for bit.
+// duplicate that takes the roots by constant index and normalises only the
+// end a tie-break needs; the tests compare the two bit for bit.
 msdf_signedDistance msdf_quadraticDist(const msdf_EdgeSegment *e, const float *origin, double *param)
 {
     msdf_Quadratic k;

@@ -6,15 +6,15 @@
 // in distance.cpp, so it returns the same bits; tests compare the two. What
 // does not depend on the origin (a line's or a quadratic's constants, an
 // edge's ends) is computed in a prepare step that the culled evaluation
-// runs once per glyph and distance.cpp at each call. The quadratic takes
-// steps that do not depend on each other in another order, so that they
-// run while its solve waits on divisions and pow. The cubic differs in
-// form: its five Newton searches run side by side, one step of each in
-// turn, each keeps only its first shortest point, those are then taken in
-// the order distance.cpp meets them, and the tangent that signs a point's
-// distance is computed for the point taken alone. With SSE2 four of the
-// searches run in vector lanes, each lane's operations those of its scalar
-// search.
+// runs once per glyph and distance.cpp at each call. The quadratic differs
+// in form from its reference: its roots are taken by constant index, and
+// beyond an end only that end is normalised for the tie-break, by the
+// length its distance took. The cubic's five Newton searches run side by
+// side, one step of each in turn, each keeps only its first shortest
+// point, those are then taken in the order distance.cpp meets them, and
+// the tangent that signs a point's distance is computed for the point
+// taken alone. With SSE2 four of the searches run in vector lanes, each
+// lane's operations those of its scalar search.
 //
 // Sections: line; quadratic; cubic (its constants, its side-by-side
 // searches, listed or in SSE2 lanes, its distance); dispatch,
@@ -161,13 +161,14 @@ static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadrati
     double c = (double)(k->twice_ab_ab + qa_br);
     float qa_ab = msdf_v2MulInner(qa, ab);
     double d = (double)qa_ab;
-    // The ends' distances need no root: issued before the solve, their
-    // square roots run while its divisions and pow are under way.
+    double t[3];
+    int solutions = msdf_solveCubicLead(t, &k->lead, c, d);
+
+    // The ends' distances after the solve: taken before it they ran no
+    // faster and kept more values across pow's call.
     float start_length = msdf_v2Leng(qa), end_length = msdf_v2Leng(w);
     double min_distance = msdf_signLength(start_length, msdf_cross(ab, qa));
     double distance = msdf_signLength(end_length, msdf_cross(u, w));
-    double t[3];
-    int solutions = msdf_solveCubicLead(t, &k->lead, c, d);
 
     // The parameter of an end is computed only if that end is the nearest
     // point found.
