@@ -164,8 +164,8 @@ static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadrati
     double t[3];
     int solutions = msdf_solveCubicLead(t, &k->lead, c, d);
 
-    // The ends' distances after the solve: taken before it they ran no
-    // faster and kept more values across pow's call.
+    // The ends' distances after the solve, so that fewer values are kept
+    // across pow's call.
     float start_length = msdf_v2Leng(qa), end_length = msdf_v2Leng(w);
     double min_distance = msdf_signLength(start_length, msdf_cross(ab, qa));
     double distance = msdf_signLength(end_length, msdf_cross(u, w));
