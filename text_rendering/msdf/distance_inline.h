@@ -150,7 +150,6 @@ static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadrati
     const float *ab = k->ab, *br = k->br, *u = k->u;
     msdf_Vec2 qa, w;
     msdf_v2Sub(qa, p0, origin);
-    msdf_v2Sub(w, p2, origin);
 
     const int no_end = -1;
     // qa . br without msdf_v2MulInner's +0 start, one add less before the
@@ -166,6 +165,7 @@ static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadrati
 
     // The ends' distances after the solve, so that fewer values are kept
     // across pow's call.
+    msdf_v2Sub(w, p2, origin);
     float start_length = msdf_v2Leng(qa), end_length = msdf_v2Leng(w);
     double min_distance = msdf_signLength(start_length, msdf_cross(ab, qa));
     double distance = msdf_signLength(end_length, msdf_cross(u, w));
