@@ -414,6 +414,31 @@ void expect_same_distance(const msdf_EdgeSegment &e, const float *origin)
     EXPECT_EXACT(ref.d, fast.d) << "pseudo";
 }
 
+// Quadratics whose nearest point comes from each of the solve's paths:
+// inside a parabola's curvature circle the trigonometric method's three
+// roots all lie within 0 to 1, and off the axis the second or the third is
+// the nearest; a straight quadratic (control point at the chord's middle)
+// takes the degenerate solve. A grid of origins around each.
+TEST(InlineDistances, QuadraticRootsOfEverySolvePath)
+{
+    const msdf_EdgeSegment edges[] = {
+        quad({-2, 2}, {0, -2}, {2, 2}),       // vertex (0, 0), curvature radius 1
+        quad({2, 2}, {0, -2}, {-2, 2}),       // the same, traversed the other way
+        quad({-3, 1}, {0.5f, -1}, {2, 3.5f}), // asymmetric
+        quad({0, 0}, {1.5f, 0.75f}, {3, 1.5f}),  // straight
+    };
+    for (const msdf_EdgeSegment &e : edges) {
+        SCOPED_TRACE(testing::Message() << "edge from " << e.p[0][0] << ", " << e.p[0][1]);
+        for (int i = -8; i <= 8; i++)
+            for (int j = -4; j <= 12; j++) {
+                float origin[2] = {0.0625f * i, 1 + 0.0625f * j};
+                expect_same_distance(e, origin);
+            }
+        if (HasFailure())
+            return;
+    }
+}
+
 TEST(InlineDistances, SameBitsAsTheReferenceFunctions)
 {
     Random rnd;

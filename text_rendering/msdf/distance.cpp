@@ -9,9 +9,9 @@
 // tangent there (below 0 beyond the start, above 1 beyond the end).
 //
 // The bodies live in distance_inline.h, where the culled field evaluation
-// inlines them. The cubic's stays here in its plain form, one search after
-// another, as the reference that the side-by-side searches are tested
-// against.
+// inlines them. The quadratic's and the cubic's stay here in their plain
+// form too (the cubic's one search after another), as the references that
+// the prepared forms are tested against.
 #include <math.h>
 
 #include "distance_inline.h"
@@ -21,9 +21,68 @@ msdf_signedDistance msdf_linearDist(const msdf_EdgeSegment *e, const float *orig
     return msdf_linearDistInline(e, origin, param);
 }
 
+// Interior candidates at the roots of (P(t) - origin) . P'(t) = 0, signed by
+// the chord, with P(t) = p[0] + 2t ab + t^2 br. The plain form, kept as the
+// reference: msdf_quadraticDistPrepared in distance_inline.h is a deliberate
+// duplicate that takes the roots by constant index and normalises only the
+// end a tie-break needs; the tests compare the two bit for bit.
 msdf_signedDistance msdf_quadraticDist(const msdf_EdgeSegment *e, const float *origin, double *param)
 {
-    return msdf_quadraticDistInline(e, origin, param);
+    msdf_Quadratic k;
+    msdf_quadraticPrepare(&k, e);
+    const float *p0 = e->p[0], *p1 = e->p[1], *p2 = e->p[2];
+    const float *ab = k.ab, *br = k.br, *u = k.u;
+    msdf_Vec2 qa;
+    msdf_v2Sub(qa, p0, origin);
+
+    const int no_end = -1;
+    double c = (double)(k.twice_ab_ab + msdf_v2MulInner(qa, br));
+    double d = (double)msdf_v2MulInner(qa, ab);
+    double t[3];
+    int solutions = msdf_solveCubic(t, k.lead.a, k.lead.b, c, d);
+
+    double min_distance = msdf_signedLength(qa, msdf_cross(ab, qa));
+    int nearest_end = 0;
+
+    msdf_Vec2 w;
+    msdf_v2Sub(w, p2, origin);
+    double distance = msdf_signedLength(w, msdf_cross(u, w));
+    if (fabs(distance) < fabs(min_distance)) {
+        min_distance = distance;
+        nearest_end = 1;
+    }
+
+    for (int i = 0; i < solutions; i++) {
+        if (!(0 < t[i] && t[i] < 1))
+            continue;
+        msdf_Vec2 q;
+        double tt = t[i] * t[i];
+        q[0] = (float)(((double)p0[0] + (double)ab[0] * 2 * t[i]) + (double)br[0] * tt);
+        q[1] = (float)(((double)p0[1] + (double)ab[1] * 2 * t[i]) + (double)br[1] * tt);
+        msdf_v2Sub(q, q, origin);
+        distance = msdf_signedLength(q, msdf_cross(k.chord, q));
+        if (fabs(distance) <= fabs(min_distance)) {
+            min_distance = distance;
+            *param = t[i];
+            nearest_end = no_end;
+        }
+    }
+    if (nearest_end == 0) {
+        *param = (double)(-msdf_v2MulInner(qa, ab) / k.ab_ab);
+    } else if (nearest_end == 1) {
+        msdf_Vec2 p1_origin;
+        msdf_v2Sub(p1_origin, origin, p1);
+        *param = (double)(msdf_v2MulInner(p1_origin, u) / k.u_u);
+    }
+
+    if (0 <= *param && *param <= 1)
+        return msdf_distanceOf(min_distance, 0);
+
+    msdf_Vec2 v;
+    msdf_v2Norm(qa, qa);
+    msdf_v2Norm(v, w);
+    float cosine = *param < 0.5 ? msdf_v2MulInner(k.ab_unit, qa) : msdf_v2MulInner(k.u_unit, v);
+    return msdf_distanceOf(min_distance, (double)fabsf(cosine));
 }
 
 // The curve is P(t) = p[0] + 3t ab + 3t^2 br + t^3 as; besides the end points,

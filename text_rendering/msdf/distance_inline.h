@@ -2,17 +2,19 @@
 // the culled field evaluation, which calls them where the points and
 // directions of curve.h inline too.
 //
-// Each computes the same operations on the same values in the same order as
-// its counterpart in distance.cpp, so it returns the same bits; tests
-// compare the two. What does not depend on the origin (a line's or a
-// quadratic's constants, an edge's ends) is computed in a prepare step that
-// the culled evaluation runs once per glyph and distance.cpp at each call.
-// The differences of form are the cubic's: its five Newton searches run
-// side by side, one step of each in turn, each keeps only its first
-// shortest point, those are then taken in the order distance.cpp meets
-// them, and the tangent that signs a point's distance is computed for the
-// point taken alone. With SSE2 four of the searches run in vector lanes,
-// each lane's operations those of its scalar search.
+// Each computes the same operations on the same values as its counterpart
+// in distance.cpp, so it returns the same bits; tests compare the two. What
+// does not depend on the origin (a line's or a quadratic's constants, an
+// edge's ends) is computed in a prepare step that the culled evaluation
+// runs once per glyph and distance.cpp at each call. The quadratic differs
+// in form from its reference: its roots are taken by constant index, and
+// beyond an end only that end is normalised for the tie-break, by the
+// length its distance took. The cubic's five Newton searches run side by
+// side, one step of each in turn, each keeps only its first shortest
+// point, those are then taken in the order distance.cpp meets them, and
+// the tangent that signs a point's distance is computed for the point
+// taken alone. With SSE2 four of the searches run in vector lanes, each
+// lane's operations those of its scalar search.
 //
 // Sections: line; quadratic; cubic (its constants, its side-by-side
 // searches, listed or in SSE2 lanes, its distance); dispatch,
@@ -32,10 +34,16 @@ enum { msdf_searchStarts = 4 };
 // The cubic searches' starts, i / msdf_searchStarts, each exact.
 static const double msdf_searchStart[msdf_searchStarts + 1] = {0.0, 0.25, 0.5, 0.75, 1.0};
 
-// |w| carrying the sign of cross, multiplied in float and widened.
+// A length carrying the sign of cross, multiplied in float and widened.
+static inline double msdf_signLength(float length, double cross)
+{
+    return (double)((float)msdf_nonZeroSign(cross) * length);
+}
+
+// |w| carrying the sign of cross.
 static inline double msdf_signedLength(const float *w, double cross)
 {
-    return (double)((float)msdf_nonZeroSign(cross) * msdf_v2Leng(w));
+    return msdf_signLength(msdf_v2Leng(w), cross);
 }
 
 static inline msdf_signedDistance msdf_distanceOf(double dist, double d)
@@ -98,7 +106,8 @@ static inline msdf_signedDistance msdf_linearDistInline(const msdf_EdgeSegment *
 // What a quadratic's distance function computes the same way from every
 // origin: P(t) = p[0] + 2t ab + t^2 br, the leading coefficients of the
 // cubic in t, the vectors and squared lengths its candidates divide by,
-// and the unit end tangents.
+// the unit end tangents, and p[0], 2 ab and br widened (exactly) as an
+// interior point's sums take them.
 typedef struct msdf_Quadratic {
     msdf_Vec2 ab, br;
     msdf_Vec2 u;      // p[2] - p[1]
@@ -106,6 +115,7 @@ typedef struct msdf_Quadratic {
     msdf_CubicLead lead;  // from the t^3 and t^2 coefficients
     float ab_ab, twice_ab_ab, u_u;
     msdf_Vec2 ab_unit, u_unit;
+    double start_wide[2], twice_ab_wide[2], br_wide[2];
 } msdf_Quadratic;
 
 static inline void msdf_quadraticPrepare(msdf_Quadratic *k, const msdf_EdgeSegment *e)
@@ -123,6 +133,11 @@ static inline void msdf_quadraticPrepare(msdf_Quadratic *k, const msdf_EdgeSegme
     msdf_v2Sub(k->chord, p2, p0);
     msdf_v2Norm(k->ab_unit, k->ab);
     msdf_v2Norm(k->u_unit, k->u);
+    for (int axis = 0; axis < 2; axis++) {
+        k->start_wide[axis] = (double)p0[axis];
+        k->twice_ab_wide[axis] = (double)k->ab[axis] * 2;
+        k->br_wide[axis] = (double)k->br[axis];
+    }
 }
 
 // Interior candidates at the roots of (P(t) - origin) . P'(t) = 0, signed
@@ -133,35 +148,47 @@ static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadrati
 {
     const float *p0 = e->p[0], *p1 = e->p[1], *p2 = e->p[2];
     const float *ab = k->ab, *br = k->br, *u = k->u;
-    msdf_Vec2 qa;
+    msdf_Vec2 qa, w;
     msdf_v2Sub(qa, p0, origin);
 
     const int no_end = -1;
-    double c = (double)(k->twice_ab_ab + msdf_v2MulInner(qa, br));
-    double d = (double)msdf_v2MulInner(qa, ab);
+    // qa . br without msdf_v2MulInner's +0 start, one add less before the
+    // solve's first division: only a -0 sum would differ, and twice_ab_ab,
+    // never -0, plus either zero is the same.
+    float qa_br = qa[0] * br[0];
+    qa_br += qa[1] * br[1];
+    double c = (double)(k->twice_ab_ab + qa_br);
+    float qa_ab = msdf_v2MulInner(qa, ab);
+    double d = (double)qa_ab;
     double t[3];
     int solutions = msdf_solveCubicLead(t, &k->lead, c, d);
 
+    // The ends' distances after the solve, so that fewer values are kept
+    // across pow's call.
+    msdf_v2Sub(w, p2, origin);
+    float start_length = msdf_v2Leng(qa), end_length = msdf_v2Leng(w);
+    double min_distance = msdf_signLength(start_length, msdf_cross(ab, qa));
+    double distance = msdf_signLength(end_length, msdf_cross(u, w));
+
     // The parameter of an end is computed only if that end is the nearest
     // point found.
-    double min_distance = msdf_signedLength(qa, msdf_cross(ab, qa));
     int nearest_end = 0;
-
-    msdf_Vec2 w;
-    msdf_v2Sub(w, p2, origin);
-    double distance = msdf_signedLength(w, msdf_cross(u, w));
     if (fabs(distance) < fabs(min_distance)) {
         min_distance = distance;
         nearest_end = 1;
     }
 
-    for (int i = 0; i < solutions; i++) {
-        if (!(0 < t[i] && t[i] < 1))
+    // The roots taken by constant index, so that the solve's can stay in
+    // registers.
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; i++) {
+        if (i >= solutions || !(0 < t[i] && t[i] < 1))
             continue;
         msdf_Vec2 q;
         double tt = t[i] * t[i];
-        q[0] = (float)(((double)p0[0] + (double)ab[0] * 2 * t[i]) + (double)br[0] * tt);
-        q[1] = (float)(((double)p0[1] + (double)ab[1] * 2 * t[i]) + (double)br[1] * tt);
+        for (int axis = 0; axis < 2; axis++)
+            q[axis] = (float)((k->start_wide[axis] + k->twice_ab_wide[axis] * t[i]) +
+                              k->br_wide[axis] * tt);
         msdf_v2Sub(q, q, origin);
         distance = msdf_signedLength(q, msdf_cross(k->chord, q));
         if (fabs(distance) <= fabs(min_distance)) {
@@ -171,7 +198,7 @@ static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadrati
         }
     }
     if (nearest_end == 0) {
-        *param = (double)(-msdf_v2MulInner(qa, ab) / k->ab_ab);
+        *param = (double)(-qa_ab / k->ab_ab);
     } else if (nearest_end == 1) {
         msdf_Vec2 p1_origin;
         msdf_v2Sub(p1_origin, origin, p1);
@@ -181,11 +208,17 @@ static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadrati
     if (0 <= *param && *param <= 1)
         return msdf_distanceOf(min_distance, 0);
 
-    msdf_Vec2 v;
-    msdf_v2Norm(qa, qa);
-    msdf_v2Norm(v, w);
-    float cosine =
-        *param < 0.5 ? msdf_v2MulInner(k->ab_unit, qa) : msdf_v2MulInner(k->u_unit, v);
+    // Only the end the parameter lies beyond is normalised, by the length
+    // its distance took.
+    msdf_Vec2 unit;
+    float cosine;
+    if (*param < 0.5) {
+        msdf_v2NormOfLength(unit, qa, start_length);
+        cosine = msdf_v2MulInner(k->ab_unit, unit);
+    } else {
+        msdf_v2NormOfLength(unit, w, end_length);
+        cosine = msdf_v2MulInner(k->u_unit, unit);
+    }
     return msdf_distanceOf(min_distance, (double)fabsf(cosine));
 }
 

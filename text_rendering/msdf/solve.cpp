@@ -53,7 +53,7 @@ int msdf_solveCubicThreeRoots(double x[3], double a, double q, double r, double 
 
 int msdf_solveCubicNormed(double x[3], double a, double b, double c)
 {
-    return msdf_solveCubicNormedInline(x, a, a * a, b, c);
+    return msdf_solveCubicNormedInline(x, a, a * a, a / 3, b, c);
 }
 
 // The same steps as a prepared solve (roots.h), so both give the same roots.

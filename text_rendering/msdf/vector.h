@@ -32,17 +32,26 @@ static inline float msdf_v2MulInner(const float *a, const float *b)
     return sum;
 }
 
+// msdf_v2MulInner(v, v)'s square root without its +0 start: a square is
+// never -0, so the start changes no bit.
 static inline float msdf_v2Leng(const float *v)
 {
-    return sqrtf(msdf_v2MulInner(v, v));
+    float squares = v[0] * v[0];
+    squares += v[1] * v[1];
+    return sqrtf(squares);
 }
 
-// The reciprocal is taken in double and narrowed; a zero v gives NaNs.
-static inline void msdf_v2Norm(float *r, const float *v)
+// v scaled by the reciprocal of its length len, msdf_v2Leng(v): taken in
+// double and narrowed; a zero v gives NaNs.
+static inline void msdf_v2NormOfLength(float *r, const float *v, float len)
 {
-    float len = msdf_v2Leng(v);
     float k = (float)(1.0 / (double)len);
     msdf_v2Scale(r, v, k);
+}
+
+static inline void msdf_v2Norm(float *r, const float *v)
+{
+    msdf_v2NormOfLength(r, v, msdf_v2Leng(v));
 }
 
 // The body of msdf_mix: r = (1 - weight) * a + b * weight in double,
