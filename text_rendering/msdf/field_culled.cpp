@@ -489,6 +489,9 @@ static void measure_seeds(const msdf_Glyph *glyph, const msdf_EdgeInfo *const *l
     seeds->count = 0;
     for (int ch = 0; ch < channel_count; ch++)
         seeds->index[ch] = no_candidate;
+    // Unrolled, the search for an earlier channel's seed compares only with
+    // the slots that can be in use: none for the first channel.
+#pragma GCC unroll 3
     for (int ch = 0; ch < channel_count; ch++) {
         double limit = cl->bound_limit[ch];
         int k = cl->seed[ch];
