@@ -378,6 +378,59 @@ TEST(CulledShapes, LargeOutlines)
     expect_same_field("200 cubics", {wave});
 }
 
+// --- Counted work ------------------------------------------------------------
+
+// One texel at the centre of contours whose edges all lie equally far from
+// it: nothing can be left out, so both lists keep every edge and the texel
+// measures each edge of each contour exactly once, whichever channels share
+// a seed. Its counted work follows from the counts alone; a measurement
+// lost, repeated for a second channel or counted twice changes it.
+TEST(CulledWork, EveryEdgeMeasuredOnceWhereAllAreEquallyNear)
+{
+    const std::vector<msdf_EdgeSegment> square = polygon({{0, 0}, {0, 20}, {20, 20}, {20, 0}});
+    const std::vector<msdf_EdgeSegment> hole = polygon({{5, 5}, {15, 5}, {15, 15}, {5, 15}});
+    const std::vector<msdf_EdgeSegment> quads = {
+        quad({10, 0}, {0, 0}, {0, 10}), quad({0, 10}, {0, 20}, {10, 20}),
+        quad({10, 20}, {20, 20}, {20, 10}), quad({20, 10}, {20, 0}, {10, 0})};
+    const std::vector<msdf_EdgeSegment> cubics = {
+        cubic({10, 0}, {4, 0}, {0, 4}, {0, 10}), cubic({0, 10}, {0, 16}, {4, 20}, {10, 20}),
+        cubic({10, 20}, {16, 20}, {20, 16}, {20, 10}),
+        cubic({20, 10}, {20, 4}, {16, 0}, {10, 0})};
+    const int r = msdf_edgeColor_red, g = msdf_edgeColor_green, b = msdf_edgeColor_blue,
+              w = msdf_edgeColor_white;
+    struct Case {
+        const char *what;
+        std::vector<std::vector<msdf_EdgeSegment>> contours;
+        uint64_t measured;  // the work of measuring every edge once
+    } cases[] = {
+        {"white square: one seed for all channels", {square}, 4 * msdf_workLine},
+        {"square of a seed per channel", {coloured(square, {r, g, b, w})}, 4 * msdf_workLine},
+        {"square of two-channel edges", {coloured(square, {r | g, g | b, b | r, r | g})},
+         4 * msdf_workLine},
+        {"square and its hole", {square, hole}, 8 * msdf_workLine},
+        {"quadratic circle", {quads}, 4 * msdf_workQuadratic},
+        {"cubic circle around a square hole", {cubics, coloured(hole, {r, g, b, w})},
+         4 * msdf_workCubic + 4 * msdf_workLine},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Shape s(c.contours, false);
+        msdf_Geometry one = frame(1, 1, 10, 10);
+        uint64_t edges = 0;
+        for (const msdf_Contour &contour : s.contours)
+            edges += contour.edge_count;
+        uint64_t visits = s.contours.size();
+        uint64_t expected = 2 * edges * msdf_workListing + msdf_workTexel +
+                            visits * msdf_workContour + edges * msdf_workBoxTest + c.measured;
+        std::vector<float> bitmap(3, 0.0f);
+        uint64_t work = 0;
+        msdf_release(&s.ctx, msdf_evaluateFieldCulledWithin(
+                                 bitmap.data(), &one, 1.0f / 64, range, s.contours.data(),
+                                 s.contours.size(), s.windings, &s.ctx, UINT64_MAX, &work));
+        EXPECT_EQ(work, expected);
+    }
+}
+
 // --- Inline distance functions ---------------------------------------------
 
 void expect_same_distance(const msdf_EdgeSegment &e, const float *origin)

@@ -489,6 +489,9 @@ static void measure_seeds(const msdf_Glyph *glyph, const msdf_EdgeInfo *const *l
     seeds->count = 0;
     for (int ch = 0; ch < channel_count; ch++)
         seeds->index[ch] = no_candidate;
+    // Unrolled, the search for an earlier channel's seed compares only with
+    // the slots that can be in use: none for the first channel.
+#pragma GCC unroll 3
     for (int ch = 0; ch < channel_count; ch++) {
         double limit = cl->bound_limit[ch];
         int k = cl->seed[ch];
@@ -537,8 +540,10 @@ static void offer_candidate(const msdf_Glyph *glyph, const msdf_Lists *tile, int
     }
     int tightened = 0;
     // Channel ch is colour bit ch: only the edge's own channels are visited.
-    for (unsigned bits = (unsigned)info->channels; bits; bits &= bits - 1) {
-        int ch = __builtin_ctz(bits);
+#pragma GCC unroll 3
+    for (int ch = 0; ch < channel_count; ch++) {
+        if (!(info->channels >> ch & 1))
+            continue;
         msdf_EdgePoint *r = record[ch];
         if (msdf_signedCompareInline(candidate, r->min_distance)) {
             r->min_distance = candidate;
