@@ -27,7 +27,7 @@
 // candidates four at a time, and those it leaves in take their turn in
 // contour order. Everything the texel's combination uses is computed for
 // every contour, by the reference's steps. The tables live on the stack
-// (about 132 KiB): a glyph with more edges or contours than they hold takes
+// (about 146 KiB): a glyph with more edges or contours than they hold takes
 // a block of the allocator context for them.
 //
 // Sections: the glyph's table; regions and their lists; one contour at one
