@@ -152,12 +152,10 @@ static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadrati
     msdf_v2Sub(qa, p0, origin);
 
     const int no_end = -1;
-    // qa . br without msdf_v2MulInner's +0 start, one add less before the
-    // solve's first division: only a -0 sum would differ, and twice_ab_ab,
-    // never -0, plus either zero is the same.
-    float qa_br = qa[0] * br[0];
-    qa_br += qa[1] * br[1];
-    double c = (double)(k->twice_ab_ab + qa_br);
+    // Unstarted, one add less before the solve's first division: only a -0
+    // sum would differ, and twice_ab_ab, never -0, plus either zero is the
+    // same.
+    double c = (double)(k->twice_ab_ab + msdf_v2MulInnerUnstarted(qa, br));
     float qa_ab = msdf_v2MulInner(qa, ab);
     double d = (double)qa_ab;
     double t[3];

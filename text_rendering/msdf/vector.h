@@ -32,13 +32,20 @@ static inline float msdf_v2MulInner(const float *a, const float *b)
     return sum;
 }
 
-// msdf_v2MulInner(v, v)'s square root without its +0 start: a square is
-// never -0, so the start changes no bit.
+// msdf_v2MulInner without its +0 start, one add less: the two differ only
+// where both products are -0 (this gives -0), so a caller uses it where
+// that cannot happen or cannot matter, and says why.
+static inline float msdf_v2MulInnerUnstarted(const float *a, const float *b)
+{
+    float sum = a[0] * b[0];
+    sum += a[1] * b[1];
+    return sum;
+}
+
+// A square is never -0, so the unstarted sum changes no bit.
 static inline float msdf_v2Leng(const float *v)
 {
-    float squares = v[0] * v[0];
-    squares += v[1] * v[1];
-    return sqrtf(squares);
+    return sqrtf(msdf_v2MulInnerUnstarted(v, v));
 }
 
 // v scaled by the reciprocal of its length len, msdf_v2Leng(v): taken in
