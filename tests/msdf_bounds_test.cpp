@@ -60,7 +60,8 @@ void expect_lower_bounds_hold(const msdf_EdgeSegment &e, const float *p, double 
 }
 
 // Every sample point of the region is within the edge's reach over it,
-// with and without the cubic's precomputed starts.
+// with and without the cubic's precomputed starts; the lists' reach of a
+// line or quadratic from its pieces is the same value.
 void expect_reach_holds(const msdf_EdgeSegment &e, const msdf_Box &region,
                         const std::vector<std::vector<float>> &points, double slack)
 {
@@ -70,6 +71,12 @@ void expect_reach_holds(const msdf_EdgeSegment &e, const msdf_Box &region,
         msdf_Cubic k;
         msdf_cubicPrepare(&k, &e);
         EXPECT_EQ(msdf_edgeReach(&r, &e, k.start), reach);
+    }
+    msdf_Pieces pieces = msdf_cutIntoPieces(&e);
+    if (e.type == 2) {
+        EXPECT_EQ(msdf_lineReach(&r, &pieces), reach);
+    } else if (e.type == 3) {
+        EXPECT_EQ(msdf_quadraticReach(&r, &pieces), reach);
     }
     for (const std::vector<float> &q : points)
         EXPECT_LE(exact_magnitude(e, q.data()), msdf_widened(reach, slack))

@@ -152,25 +152,19 @@ msdf_Reach msdf_regionReach(const msdf_Box *region)
     return r;
 }
 
-static double point_reach(const msdf_Reach *r, const float *q)
-{
-    double dx = (double)q[0] - r->cx, dy = (double)q[1] - r->cy;
-    return sqrt(dx * dx + dy * dy) + r->half_diagonal;
-}
-
 // A line's distance changes by at most the distance the sample point
 // moves.
 static double line_reach(const msdf_Reach *r, const msdf_EdgeSegment *e)
 {
     const float *a = e->p[0], *b = e->p[1];
-    return sqrt(msdf_segmentDistance2(r->cx, r->cy, a[0], a[1], b[0], b[1])) + r->half_diagonal;
+    return msdf_reachFrom(r, msdf_segmentDistance2(r->cx, r->cy, a[0], a[1], b[0], b[1]));
 }
 
 static double curve_reach(const msdf_Reach *r, const msdf_EdgeSegment *e,
                           const msdf_Vec2 *starts)
 {
-    double best = point_reach(r, e->p[0]);
-    double end = point_reach(r, e->p[e->type - 1]);
+    double best = msdf_centreDistance2(r, e->p[0]);
+    double end = msdf_centreDistance2(r, e->p[e->type - 1]);
     best = end < best ? end : best;
     if (e->type == STBTT_vcubic)
         for (int i = 1; i < msdf_searchStarts; i++) {
@@ -181,10 +175,10 @@ static double curve_reach(const msdf_Reach *r, const msdf_EdgeSegment *e,
             } else {
                 msdf_cubicPointAt(q, e, (double)i / msdf_searchStarts);
             }
-            double inner = point_reach(r, q);
+            double inner = msdf_centreDistance2(r, q);
             best = inner < best ? inner : best;
         }
-    return best;
+    return msdf_reachFrom(r, best);
 }
 
 double msdf_edgeReach(const msdf_Reach *r, const msdf_EdgeSegment *e, const msdf_Vec2 *starts)

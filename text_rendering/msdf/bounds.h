@@ -27,6 +27,7 @@
 #ifndef MSDF_BOUNDS_H
 #define MSDF_BOUNDS_H
 
+#include <math.h>
 #include <stddef.h>
 
 #include "stages.h"
@@ -132,6 +133,39 @@ static inline int msdf_piecesBeyond(const msdf_Pieces *pieces, double x, double 
 
 // The centre and half diagonal of a box of sample points.
 msdf_Reach msdf_regionReach(const msdf_Box *region);
+
+// Squared distance from the region's centre to q.
+static inline double msdf_centreDistance2(const msdf_Reach *r, const float *q)
+{
+    double dx = (double)q[0] - r->cx, dy = (double)q[1] - r->cy;
+    return dx * dx + dy * dy;
+}
+
+// A reach from the squared distance d2 from the centre: the root is
+// monotonic, so the root of the least d2 of several points is the least of
+// their roots.
+static inline double msdf_reachFrom(const msdf_Reach *r, double d2)
+{
+    return sqrt(d2) + r->half_diagonal;
+}
+
+// A line's reach from its one piece, whose chord is the line's segment
+// computed as msdf_segmentDistance2 computes it.
+static inline double msdf_lineReach(const msdf_Reach *r, const msdf_Pieces *line)
+{
+    const float *a = line->joint[0];
+    return msdf_reachFrom(r, msdf_chordDistance2(r->cx, r->cy, a[0], a[1], line->chord[0][0],
+                                                 line->chord[0][1], line->chord2[0]));
+}
+
+// A quadratic's reach from its pieces, whose first and last joints are its
+// end points.
+static inline double msdf_quadraticReach(const msdf_Reach *r, const msdf_Pieces *quadratic)
+{
+    double start = msdf_centreDistance2(r, quadratic->joint[0]);
+    double end = msdf_centreDistance2(r, quadratic->joint[quadratic->count]);
+    return msdf_reachFrom(r, end < start ? end : start);
+}
 // An upper bound, before widening, of e's exact magnitude from any point of
 // the region; starts, when not null, are a cubic's points at i / 4 (i = 0
 // to 4) as its distance function computes them. Infinite for a type without

@@ -283,11 +283,16 @@ static void make_table(msdf_Glyph *glyph, const msdf_Contour *contours, size_t c
 
 // --- Regions and their lists -------------------------------------------------
 
-// The edge's reach over the region, from the table's cubic starts where it
-// keeps them.
-static double edge_reach(const msdf_Reach *r, const msdf_EdgeInfo *info,
-                         const msdf_Glyph *glyph)
+// The edge's reach over the region, msdf_edgeReach's: a line's and a
+// quadratic's from the table's pieces, a cubic's from the table's starts
+// where it keeps them.
+static inline double edge_reach(const msdf_Reach *r, const msdf_EdgeInfo *info,
+                                const msdf_Glyph *glyph)
 {
+    if (info->type == STBTT_vline)
+        return msdf_lineReach(r, &info->pieces);
+    if (info->type == STBTT_vcurve)
+        return msdf_quadraticReach(r, &info->pieces);
     const msdf_Vec2 *starts = info->cubic != no_candidate ? glyph->cubic[info->cubic].start : NULL;
     return msdf_edgeReach(r, info->edge, starts);
 }
@@ -300,17 +305,26 @@ static void open_bounds(msdf_ContourList *cl)
     }
 }
 
+// What an edge's reach gains in each channel: nothing in its own, infinity
+// in the others, so that every channel's test is the same select.
+static const double outside_colour[msdf_edgeColor_white + 1][channel_count] = {
+    {INFINITY, INFINITY, INFINITY}, {0.0, INFINITY, INFINITY}, {INFINITY, 0.0, INFINITY},
+    {0.0, 0.0, INFINITY},           {INFINITY, INFINITY, 0.0}, {0.0, INFINITY, 0.0},
+    {INFINITY, 0.0, 0.0},           {0.0, 0.0, 0.0},
+};
+
 // A channel's bound is the smallest reach of its edges over the region;
-// that edge is the channel's first seed. Only the edge's own channels are
-// visited.
-static void take_bound(msdf_ContourList *cl, int channels, double reach, int source)
+// that edge is the channel's first seed. Every channel is tested, the
+// others' with an infinite reach, with no branch: a loop over the edge's
+// colour bits, or a test of each bit, mispredicts from edge to edge.
+static inline void take_bound(msdf_ContourList *cl, int channels, double reach, int source)
 {
-    for (unsigned bits = (unsigned)channels; bits; bits &= bits - 1) {
-        int ch = __builtin_ctz(bits);
-        if (reach < cl->bound[ch]) {
-            cl->bound[ch] = reach;
-            cl->seed[ch] = source;
-        }
+#pragma GCC unroll 3
+    for (int ch = 0; ch < channel_count; ch++) {
+        double own = reach + outside_colour[channels][ch];
+        int nearer = own < cl->bound[ch];
+        cl->bound[ch] = nearer ? own : cl->bound[ch];
+        cl->seed[ch] = nearer ? source : cl->seed[ch];
     }
 }
 
@@ -322,33 +336,68 @@ typedef struct msdf_Limits {
     double colour[msdf_edgeColor_white + 1];
 } msdf_Limits;
 
+// For each set of channel bits, the largest of its channels' r, g, b.
+static inline void largest_of_each_colour(double *colour, double r, double g, double b)
+{
+    double rg = r > g ? r : g;
+    colour[msdf_edgeColor_black] = -INFINITY;
+    colour[msdf_edgeColor_red] = r;
+    colour[msdf_edgeColor_green] = g;
+    colour[msdf_edgeColor_yellow] = rg;
+    colour[msdf_edgeColor_blue] = b;
+    colour[msdf_edgeColor_magenta] = r > b ? r : b;
+    colour[msdf_edgeColor_cyan] = g > b ? g : b;
+    colour[msdf_edgeColor_white] = rg > b ? rg : b;
+}
+
 static void colour_limits(msdf_Limits *l)
 {
-    double r = l->channel[0], g = l->channel[1], b = l->channel[2];
-    double rg = r > g ? r : g;
-    l->colour[msdf_edgeColor_black] = -INFINITY;
-    l->colour[msdf_edgeColor_red] = r;
-    l->colour[msdf_edgeColor_green] = g;
-    l->colour[msdf_edgeColor_yellow] = rg;
-    l->colour[msdf_edgeColor_blue] = b;
-    l->colour[msdf_edgeColor_magenta] = r > b ? r : b;
-    l->colour[msdf_edgeColor_cyan] = g > b ? g : b;
-    l->colour[msdf_edgeColor_white] = rg > b ? rg : b;
+    largest_of_each_colour(l->colour, l->channel[0], l->channel[1], l->channel[2]);
+}
+
+// A region's limits, and for each set of channel bits how near the
+// region's centre a piece must come: the square root of its colour's limit
+// plus the half diagonal (the root of the largest limit is the largest
+// root, so the roots are taken per channel).
+typedef struct msdf_RegionLimits {
+    msdf_Limits squared;
+    double piece_reach[msdf_edgeColor_white + 1];
+} msdf_RegionLimits;
+
+static void region_limits(msdf_RegionLimits *l, double half_diagonal)
+{
+    const double *channel = l->squared.channel;
+    colour_limits(&l->squared);
+    largest_of_each_colour(l->piece_reach, sqrt(channel[0]), sqrt(channel[1]), sqrt(channel[2]));
+    for (int c = msdf_edgeColor_red; c <= msdf_edgeColor_white; c++)
+        l->piece_reach[c] += half_diagonal;
+}
+
+// msdf_boxDistance2's operations without a branch: each "larger of" is the
+// first operand when it is greater, else the second, as maxss selects.
+static inline float box_distance2(const msdf_Box *a, const msdf_Box *b)
+{
+#ifdef __SSE__
+    __m128 x = _mm_max_ss(_mm_set_ss(a->x0 - b->x1), _mm_set_ss(b->x0 - a->x1));
+    __m128 y = _mm_max_ss(_mm_set_ss(a->y0 - b->y1), _mm_set_ss(b->y0 - a->y1));
+    __m128 dx = _mm_max_ss(x, _mm_setzero_ps()), dy = _mm_max_ss(y, _mm_setzero_ps());
+    return _mm_cvtss_f32(_mm_add_ss(_mm_mul_ss(dx, dx), _mm_mul_ss(dy, dy)));
+#else
+    return msdf_boxDistance2(a, b);
+#endif
 }
 
 // An edge can be nearest somewhere in the region unless its box, or every
-// piece, is beyond the limit of each of its channels (colour holds, for each
-// set of channel bits, the largest of their limits); a piece is judged from
-// the region's centre, which every sample point is within half the diagonal
-// of.
+// piece, is beyond the limit of each of its channels (the limits of its
+// colour); a piece is judged from the region's centre, which every sample
+// point is within half the diagonal of.
 static int is_near(const msdf_EdgeInfo *info, const msdf_Box *samples, const msdf_Reach *reach,
-                   const double *colour)
+                   const msdf_RegionLimits *limits)
 {
-    double widest = colour[info->channels];
-    if ((double)msdf_boxDistance2(&info->box, samples) > widest)
+    if ((double)box_distance2(&info->box, samples) > limits->squared.colour[info->channels])
         return 0;
     return !msdf_piecesBeyond(&info->pieces, reach->cx, reach->cy,
-                          sqrt(widest) + reach->half_diagonal);
+                              limits->piece_reach[info->channels]);
 }
 
 // Of n candidates of one contour (table entries from, in contour order),
@@ -359,29 +408,29 @@ static void list_contour(const msdf_Glyph *glyph, msdf_Lists *l, msdf_ContourLis
 {
     *glyph->work += (uint64_t)n * msdf_workListing;
     msdf_Reach reach = msdf_regionReach(&l->samples);
-    open_bounds(cl);
+    msdf_ContourList bounds;
+    open_bounds(&bounds);
     for (int k = 0; k < n; k++) {
         const msdf_EdgeInfo *info = from[k];
-        take_bound(cl, info->channels, msdf_widened(edge_reach(&reach, info, glyph), glyph->slack),
-                   k);
+        take_bound(&bounds, info->channels,
+                   msdf_widened(edge_reach(&reach, info, glyph), glyph->slack), k);
     }
-    msdf_Limits limits;
-    int seed_source[channel_count];
+    msdf_RegionLimits limits;
     for (int ch = 0; ch < channel_count; ch++) {
-        limits.channel[ch] = msdf_cullingLimit(cl->bound[ch], glyph->slack);
-        cl->bound_limit[ch] = limits.channel[ch];
-        seed_source[ch] = cl->seed[ch];
+        cl->bound[ch] = bounds.bound[ch];
+        limits.squared.channel[ch] = msdf_cullingLimit(bounds.bound[ch], glyph->slack);
+        cl->bound_limit[ch] = limits.squared.channel[ch];
         cl->seed[ch] = no_candidate;
     }
-    colour_limits(&limits);
+    region_limits(&limits, reach.half_diagonal);
     int kept = 0;
     for (int k = 0; k < n; k++) {
         const msdf_EdgeInfo *info = from[k];
-        if (!is_near(info, &l->samples, &reach, limits.colour))
+        if (!is_near(info, &l->samples, &reach, &limits))
             continue;
+#pragma GCC unroll 3
         for (int ch = 0; ch < channel_count; ch++)
-            if (seed_source[ch] == k)
-                cl->seed[ch] = kept;
+            cl->seed[ch] = bounds.seed[ch] == k ? kept : cl->seed[ch];
         int i = first + kept++;
         l->info[i] = from[k];
         l->x0[i] = info->box.x0;
