@@ -2,6 +2,8 @@
 // the order of the clash list and the median correction.
 #include <gtest/gtest.h>
 
+#include <math.h>
+
 #include <vector>
 
 #include "msdf_test_support.h"
@@ -101,10 +103,36 @@ TEST(DetectClashes, RecordsInStorageOrderBeforeAnyTexelIsCorrected)
     }
 }
 
+// What the pair test finds against each neighbour, the columns' threshold
+// across and the rows' up and down, in storage order.
+Found pair_test_clashes(const std::vector<float> &bitmap, int w, int h, double tx, double ty)
+{
+    Found want;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const float *t = &bitmap[3 * (y * w + x)];
+            if ((x > 0 && msdf_pixelClash(t, t - 3, tx)) ||
+                (x < w - 1 && msdf_pixelClash(t, t + 3, tx)) ||
+                (y > 0 && msdf_pixelClash(t, t - 3 * w, ty)) ||
+                (y < h - 1 && msdf_pixelClash(t, t + 3 * w, ty)))
+                want.push_back({x, y});
+        }
+    return want;
+}
+
+Found detected_clashes(const std::vector<float> &bitmap, int w, int h, double tx, double ty)
+{
+    std::vector<msdf_Clash> clashes(w * h);
+    size_t n = msdf_detectClashes(clashes.data(), bitmap.data(), w, h, tx, ty);
+    Found got;
+    for (size_t i = 0; i < n; i++)
+        got.push_back({clashes[i].x, clashes[i].y});
+    return got;
+}
+
 // The detection's shortcuts (a texel with every channel on one side is
 // skipped, the rest test their side once) find what the pair test finds
-// against each neighbour, the columns' threshold across and the rows' up
-// and down.
+// against each neighbour.
 TEST(DetectClashes, FindsWhatThePairTestFindsAgainstEveryNeighbour)
 {
     const float values[] = {0.1f, 0.25f, 0.3f, 0.49f, 0.5f, 0.7f, 0.75f, 0.9f};
@@ -118,25 +146,42 @@ TEST(DetectClashes, FindsWhatThePairTestFindsAgainstEveryNeighbour)
             state = state * 1664525u + 1013904223u;
             v = values[state >> 29];
         }
-        Found want;
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++) {
-                const float *t = &bitmap[3 * (y * w + x)];
-                if ((x > 0 && msdf_pixelClash(t, t - 3, tx)) ||
-                    (x < w - 1 && msdf_pixelClash(t, t + 3, tx)) ||
-                    (y > 0 && msdf_pixelClash(t, t - 3 * w, ty)) ||
-                    (y < h - 1 && msdf_pixelClash(t, t + 3 * w, ty)))
-                    want.push_back({x, y});
-            }
-        std::vector<msdf_Clash> clashes(w * h);
-        size_t n = msdf_detectClashes(clashes.data(), bitmap.data(), w, h, tx, ty);
-        Found got;
-        for (size_t i = 0; i < n; i++)
-            got.push_back({clashes[i].x, clashes[i].y});
-        EXPECT_EQ(got, want) << "round " << round;
+        Found want = pair_test_clashes(bitmap, w, h, tx, ty);
+        EXPECT_EQ(detected_clashes(bitmap, w, h, tx, ty), want) << "round " << round;
         found += (int)want.size();
     }
     EXPECT_GT(found, 0) << "the fields hold clashes";
+}
+
+// The detection reads a row in runs of texels: clashes at a run's first and
+// last texel, against the texels before and after it, above and below, in
+// the short run that ends a row, and with NaN channels, among texels that
+// mostly lie on one side, at every width from a lone column to several
+// runs.
+TEST(DetectClashes, FindsThePairTestsClashesAcrossRunsAndRowEnds)
+{
+    const Texel one_sided[] = {{0.9f, 0.9f, 0.9f}, {0.1f, 0.1f, 0.1f}, {0.8f, 0.7f, 0.9f}};
+    const Texel mixed[] = {mutual_a, mutual_b, clash_a, clash_b, {0.9f, 0.1f, 0.9f},
+                           {0.1f, 0.9f, 0.1f}, {0.5f, 0.9f, 0.1f}, {NAN, 0.9f, 0.1f}};
+    const double tx = 0.3, ty = 0.4;
+    uint32_t state = 11;
+    int found = 0;
+    for (int w = 1; w <= 13; w++)
+        for (int h = 1; h <= 4; h++)
+            for (int round = 0; round < 6; round++) {
+                std::vector<float> bitmap;
+                for (int i = 0; i < w * h; i++) {
+                    state = state * 1664525u + 1013904223u;
+                    const Texel &t = state >> 30 ? one_sided[(state >> 16) % 3]
+                                                 : mixed[(state >> 16) % 8];
+                    bitmap.insert(bitmap.end(), t.begin(), t.end());
+                }
+                Found want = pair_test_clashes(bitmap, w, h, tx, ty);
+                EXPECT_EQ(detected_clashes(bitmap, w, h, tx, ty), want)
+                    << w << " x " << h << ", round " << round;
+                found += (int)want.size();
+            }
+    EXPECT_GT(found, 100) << "the fields hold clashes";
 }
 
 TEST(CorrectClashes, ThresholdComesFromScaleTimesRangeAndTheListIsReleased)

@@ -134,35 +134,177 @@ static inline __attribute__((always_inline)) int mixed_clash(const float *a, uns
     return msdf_flippedPairClashes(a, b, first, second, threshold);
 }
 
-// Along a row each texel's sides are read once, as the right neighbour of
-// the texel before; those of the rows above and below only for the texels
-// that are tested.
+// Whether a texel whose channels lie on both sides of 0.5 clashes with
+// any of its four neighbours inside the bitmap, each tested as
+// msdf_pixelClash tests it: left and right given by their sides, up and
+// down read here.
+static int texel_clashes(const float *t, unsigned sides, unsigned left, unsigned right, int x,
+                         int y, int w, int h, double tx, double ty)
+{
+    int inside = sides_inside(sides);
+    return (x > 0 && mixed_clash(t, sides, inside, t - 3, left, tx)) ||
+           (x < w - 1 && mixed_clash(t, sides, inside, t + 3, right, tx)) ||
+           (y > 0 && mixed_clash(t, sides, inside, t - 3 * w, texel_sides(t - 3 * w), ty)) ||
+           (y < h - 1 && mixed_clash(t, sides, inside, t + 3 * w, texel_sides(t + 3 * w), ty));
+}
+
+enum { run_texels = 4 };  // texels whose sides one pass of vector tests reads
+
+// The sides of a run of texels: channel ch of texel i at bit 3 i + ch of
+// above when it lies above 0.5, of below when below.
+typedef struct msdf_RunSides {
+    unsigned above, below;
+} msdf_RunSides;
+
+static const unsigned run_bits = (1u << 3 * run_texels) - 1;
+static const unsigned first_channels = 01111;  // bit 3 i for each texel i
+
+// A run's twelve floats are three whole vectors: no read past its end.
+static msdf_RunSides run_sides(const float *t)
+{
+    msdf_RunSides r = {0, 0};
+#ifdef __SSE__
+    const __m128 half = _mm_set1_ps(0.5f);
+#pragma GCC unroll 3
+    for (int v = 0; v < 3; v++) {
+        __m128 x = _mm_loadu_ps(t + 4 * v);
+        r.above |= (unsigned)_mm_movemask_ps(_mm_cmpgt_ps(x, half)) << 4 * v;
+        r.below |= (unsigned)_mm_movemask_ps(_mm_cmplt_ps(x, half)) << 4 * v;
+    }
+#else
+    for (int i = 0; i < 3 * run_texels; i++) {
+        r.above |= (unsigned)(t[i] > 0.5f) << i;
+        r.below |= (unsigned)(t[i] < 0.5f) << i;
+    }
+#endif
+    return r;
+}
+
+// The sides of the n texels from t on, n up to run_texels; the run's other
+// texels have none.
+static msdf_RunSides run_sides_of(const float *t, int n)
+{
+    if (n == run_texels)
+        return run_sides(t);
+    msdf_RunSides r = {0, 0};
+    for (int i = 0; i < n; i++) {
+        unsigned sides = texel_sides(t + 3 * i);
+        r.above |= (sides & sides_above) << 3 * i;
+        r.below |= (sides >> 3) << 3 * i;
+    }
+    return r;
+}
+
+static unsigned sides_in_run(const msdf_RunSides *r, int i)
+{
+    return (r->above >> 3 * i & 7u) | (r->below >> 3 * i & 7u) << 3;
+}
+
+// Bit 3 i set when at least two of texel i's three bits are set.
+static unsigned two_of_three(unsigned bits)
+{
+    unsigned second = bits >> 1, third = bits >> 2;
+    return ((bits & second) | (third & (bits | second))) & first_channels;
+}
+
+// A run and its inside bits (two_of_three of the above bits: the side of
+// each texel by majority).
+typedef struct msdf_Run {
+    msdf_RunSides sides;
+    unsigned inside;
+} msdf_Run;
+
+static msdf_Run run_of(msdf_RunSides sides)
+{
+    msdf_Run r = {sides, two_of_three(sides.above)};
+    return r;
+}
+
+// The run one texel to the left (before: the sides of the texel before
+// the run) or to the right (after: those of the texel after it).
+static inline __attribute__((always_inline)) msdf_Run run_shifted_right(const msdf_Run *r,
+                                                                        unsigned before)
+{
+    msdf_Run s = {{(r->sides.above << 3 | (before & sides_above)) & run_bits,
+                   (r->sides.below << 3 | before >> 3) & run_bits},
+                  (r->inside << 3 | (unsigned)sides_inside(before)) & first_channels};
+    return s;
+}
+
+static inline __attribute__((always_inline)) msdf_Run run_shifted_left(const msdf_Run *r,
+                                                                       unsigned after)
+{
+    const int last = 3 * (run_texels - 1);
+    msdf_Run s = {{r->sides.above >> 3 | (after & sides_above) << last,
+                   r->sides.below >> 3 | (after >> 3) << last},
+                  r->inside >> 3 | (unsigned)sides_inside(after) << last};
+    return s;
+}
+
+// Bit 3 i set unless mixed_clash refuses texel i of a against texel i of
+// b before any value is compared: both on the same side by majority and
+// two or more channels flip. A texel with no sides (outside the bitmap)
+// makes no channel flip; nor does a texel with every channel on one side
+// flip two against a neighbour on its side by majority, so such a texel,
+// which msdf_pixelClash refuses, is never a suspect.
+static inline unsigned may_clash(const msdf_Run *a, const msdf_Run *b)
+{
+    unsigned flips = (a->sides.above ^ b->sides.above) & (a->sides.below ^ b->sides.below);
+    return two_of_three(flips) & ~(a->inside ^ b->inside);
+}
+
+// What the runs of one row share.
+typedef struct msdf_ClashRow {
+    const float *row;
+    int y, w, h;
+    double tx, ty;
+    msdf_Clash *clashes;
+    size_t *cindex;
+} msdf_ClashRow;
+
+// The run of n texels from column x, before the sides of the texel before
+// it (none at the row's start). Returns the sides of its last texel.
+static inline __attribute__((always_inline)) unsigned detect_run(const msdf_ClashRow *r, int x,
+                                                                 int n, unsigned before)
+{
+    const msdf_Run none = {{0, 0}, 0};
+    const int w = r->w, h = r->h, y = r->y;
+    const float *t = &r->row[3 * x];
+    msdf_Run run = run_of(run_sides_of(t, n));
+    unsigned after = x + n < w ? texel_sides(t + 3 * n) : 0;
+    msdf_Run left = run_shifted_right(&run, before), right = run_shifted_left(&run, after);
+    msdf_Run up = y > 0 ? run_of(run_sides_of(t - 3 * w, n)) : none;
+    msdf_Run down = y < h - 1 ? run_of(run_sides_of(t + 3 * w, n)) : none;
+    unsigned suspects = may_clash(&run, &left) | may_clash(&run, &right) |
+                        may_clash(&run, &up) | may_clash(&run, &down);
+    for (; suspects; suspects &= suspects - 1) {
+        int i = __builtin_ctz(suspects) / 3;
+        if (texel_clashes(t + 3 * i, sides_in_run(&run.sides, i), sides_in_run(&left.sides, i),
+                          sides_in_run(&right.sides, i), x + i, y, w, h, r->tx, r->ty)) {
+            r->clashes[*r->cindex].x = x + i;
+            r->clashes[*r->cindex].y = y;
+            ++*r->cindex;
+        }
+    }
+    return sides_in_run(&run.sides, n - 1);
+}
+
+// A row is read in runs of run_texels texels (the last of a row up to that
+// many), each with the rows above and below, the tests on bits for the
+// whole run at once: only a texel that may clash with a neighbour takes
+// the texel's tests.
 size_t msdf_detectClashes(msdf_Clash *clashes, const float *bitmap, int w, int h, double tx,
                           double ty)
 {
     size_t cindex = 0;
     for (int y = 0; y < h; y++) {
-        const float *row = &bitmap[3 * (y * w)];
-        unsigned left = 0, sides = w > 0 ? texel_sides(row) : 0;
-        for (int x = 0; x < w; x++) {
-            const float *t = &row[3 * x];
-            unsigned right = x < w - 1 ? texel_sides(t + 3) : 0;
-            // Most texels lie clear of the outline, every channel on one
-            // side, and msdf_pixelClash refuses them against any neighbour.
-            if ((sides & sides_above) != sides_above && (sides & sides_below) != sides_below) {
-                int inside = sides_inside(sides);
-                if ((x > 0 && mixed_clash(t, sides, inside, t - 3, left, tx)) ||
-                    (x < w - 1 && mixed_clash(t, sides, inside, t + 3, right, tx)) ||
-                    (y > 0 && mixed_clash(t, sides, inside, t - 3 * w, texel_sides(t - 3 * w), ty)) ||
-                    (y < h - 1 && mixed_clash(t, sides, inside, t + 3 * w, texel_sides(t + 3 * w), ty))) {
-                    clashes[cindex].x = x;
-                    clashes[cindex].y = y;
-                    cindex++;
-                }
-            }
-            left = sides;
-            sides = right;
-        }
+        msdf_ClashRow r = {&bitmap[3 * (y * w)], y, w, h, tx, ty, clashes, &cindex};
+        unsigned before = 0;
+        int x = 0;
+        for (; x + run_texels <= w; x += run_texels)
+            before = detect_run(&r, x, run_texels, before);
+        if (x < w)
+            detect_run(&r, x, w - x, before);
     }
     return cindex;
 }
