@@ -65,8 +65,10 @@ msdf_Box msdf_controlBox(const msdf_EdgeSegment *e)
 
 // --- Pieces ------------------------------------------------------------------
 
-// De Casteljau at 1/2 of one coordinate of n control points.
-static void split_in_half(const double *c, int n, double *left, double *right)
+// De Casteljau at 1/2 of one coordinate of n control points. Inline with
+// n constant, its loops unroll.
+static inline __attribute__((always_inline)) void split_in_half(const double *c, int n,
+                                                                double *left, double *right)
 {
     double w[4];
     for (int i = 0; i < n; i++)
@@ -79,7 +81,7 @@ static void split_in_half(const double *c, int n, double *left, double *right)
     }
 }
 
-// How far a curve of n control points strays from its chord. A quadratic:
+// How far a curve of n (3 or 4) control points strays from its chord. A quadratic:
 // B(t) - chord(t) = 2t(1 - t)(c1 - (c0 + c2) / 2), at most half of that
 // vector. A cubic lies in the hull of its control points, no point of which
 // is farther from the chord than the farther inner control point.
@@ -94,23 +96,32 @@ static double bulge_of(const double *x, const double *y, int n)
     return sqrt(d1 > d2 ? d1 : d2);
 }
 
-// Cuts the curve of n control points into 2^depth pieces from piece first.
-static void cut_curve(msdf_Pieces *pieces, const double *x, const double *y, int n, int depth,
-                      int first)
+// Piece k: the curve of n control points x, y.
+static void take_piece(msdf_Pieces *pieces, const double *x, const double *y, int n, int k)
 {
-    if (depth == 0) {
-        pieces->joint[first][0] = (float)x[0];
-        pieces->joint[first][1] = (float)y[0];
-        pieces->joint[first + 1][0] = (float)x[n - 1];
-        pieces->joint[first + 1][1] = (float)y[n - 1];
-        pieces->bulge[first] = (float)(bulge_of(x, y, n) * (1.0 + msdf_relativeSlack));
-        return;
-    }
+    pieces->joint[k][0] = (float)x[0];
+    pieces->joint[k][1] = (float)y[0];
+    pieces->joint[k + 1][0] = (float)x[n - 1];
+    pieces->joint[k + 1][1] = (float)y[n - 1];
+    pieces->bulge[k] = (float)(bulge_of(x, y, n) * (1.0 + msdf_relativeSlack));
+}
+
+// Cuts the curve of n control points into 2^depth pieces from piece first,
+// depth up to 2; inline with n and depth constant, with no recursion.
+static inline __attribute__((always_inline)) void cut_curve(msdf_Pieces *pieces, const double *x,
+                                                            const double *y, int n, int depth,
+                                                            int first)
+{
     double lx[4], ly[4], rx[4], ry[4];
     split_in_half(x, n, lx, rx);
     split_in_half(y, n, ly, ry);
-    cut_curve(pieces, lx, ly, n, depth - 1, first);
-    cut_curve(pieces, rx, ry, n, depth - 1, first + (1 << (depth - 1)));
+    if (depth == 1) {
+        take_piece(pieces, lx, ly, n, first);
+        take_piece(pieces, rx, ry, n, first + 1);
+        return;
+    }
+    cut_curve(pieces, lx, ly, n, 1, first);
+    cut_curve(pieces, rx, ry, n, 1, first + 2);
 }
 
 msdf_Pieces msdf_cutIntoPieces(const msdf_EdgeSegment *e)
@@ -127,7 +138,16 @@ msdf_Pieces msdf_cutIntoPieces(const msdf_EdgeSegment *e)
         y[i] = e->p[i][1];
     }
     pieces.count = 1 << depth;
-    cut_curve(&pieces, x, y, n, depth, 0);
+    if (n == STBTT_vline) {
+        for (int i = 0; i < 2; i++) {
+            pieces.joint[i][0] = (float)x[i];
+            pieces.joint[i][1] = (float)y[i];
+        }
+        pieces.bulge[0] = 0.0f;
+    } else if (n == STBTT_vcurve)
+        cut_curve(&pieces, x, y, 3, 1, 0);
+    else
+        cut_curve(&pieces, x, y, 4, 2, 0);
     for (int k = 0; k < pieces.count; k++) {
         const float *a = pieces.joint[k], *b = pieces.joint[k + 1];
         double abx = (double)b[0] - a[0], aby = (double)b[1] - a[1];
@@ -135,8 +155,6 @@ msdf_Pieces msdf_cutIntoPieces(const msdf_EdgeSegment *e)
         pieces.chord[k][1] = aby;
         pieces.chord2[k] = abx * abx + aby * aby;
     }
-    if (n == STBTT_vline)
-        pieces.bulge[0] = 0.0f;
     return pieces;
 }
 
