@@ -74,9 +74,9 @@ void expect_reach_holds(const msdf_EdgeSegment &e, const msdf_Box &region,
     }
     msdf_Pieces pieces = msdf_cutIntoPieces(&e);
     if (e.type == 2) {
-        EXPECT_EQ(msdf_lineReach(&r, &pieces), reach);
+        EXPECT_EQ(msdf_reachFrom(&r, msdf_lineCentreDistance2(&r, &pieces)), reach);
     } else if (e.type == 3) {
-        EXPECT_EQ(msdf_quadraticReach(&r, &pieces), reach);
+        EXPECT_EQ(msdf_reachFrom(&r, msdf_quadraticCentreDistance2(&r, &pieces)), reach);
     }
     for (const std::vector<float> &q : points)
         EXPECT_LE(exact_magnitude(e, q.data()), msdf_widened(reach, slack))

@@ -172,14 +172,14 @@ msdf_Reach msdf_regionReach(const msdf_Box *region)
 
 // A line's distance changes by at most the distance the sample point
 // moves.
-static double line_reach(const msdf_Reach *r, const msdf_EdgeSegment *e)
+static double line_distance2(const msdf_Reach *r, const msdf_EdgeSegment *e)
 {
     const float *a = e->p[0], *b = e->p[1];
-    return msdf_reachFrom(r, msdf_segmentDistance2(r->cx, r->cy, a[0], a[1], b[0], b[1]));
+    return msdf_segmentDistance2(r->cx, r->cy, a[0], a[1], b[0], b[1]);
 }
 
-static double curve_reach(const msdf_Reach *r, const msdf_EdgeSegment *e,
-                          const msdf_Vec2 *starts)
+static double curve_distance2(const msdf_Reach *r, const msdf_EdgeSegment *e,
+                              const msdf_Vec2 *starts)
 {
     double best = msdf_centreDistance2(r, e->p[0]);
     double end = msdf_centreDistance2(r, e->p[e->type - 1]);
@@ -196,18 +196,24 @@ static double curve_reach(const msdf_Reach *r, const msdf_EdgeSegment *e,
             double inner = msdf_centreDistance2(r, q);
             best = inner < best ? inner : best;
         }
-    return msdf_reachFrom(r, best);
+    return best;
+}
+
+double msdf_edgeCentreDistance2(const msdf_Reach *r, const msdf_EdgeSegment *e,
+                                const msdf_Vec2 *starts)
+{
+    switch (e->type) {
+    case STBTT_vline:
+        return line_distance2(r, e);
+    case STBTT_vcurve:
+    case STBTT_vcubic:
+        return curve_distance2(r, e, starts);
+    default:
+        return INFINITY;
+    }
 }
 
 double msdf_edgeReach(const msdf_Reach *r, const msdf_EdgeSegment *e, const msdf_Vec2 *starts)
 {
-    switch (e->type) {
-    case STBTT_vline:
-        return line_reach(r, e);
-    case STBTT_vcurve:
-    case STBTT_vcubic:
-        return curve_reach(r, e, starts);
-    default:
-        return INFINITY;
-    }
+    return msdf_reachFrom(r, msdf_edgeCentreDistance2(r, e, starts));
 }

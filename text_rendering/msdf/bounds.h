@@ -141,35 +141,41 @@ static inline double msdf_centreDistance2(const msdf_Reach *r, const float *q)
     return dx * dx + dy * dy;
 }
 
-// A reach from the squared distance d2 from the centre: the root is
+// A reach from d2, a squared distance from the region's centre: the root is
 // monotonic, so the root of the least d2 of several points is the least of
-// their roots.
+// their roots, and a reach never falls as d2 grows.
 static inline double msdf_reachFrom(const msdf_Reach *r, double d2)
 {
     return sqrt(d2) + r->half_diagonal;
 }
 
-// A line's reach from its one piece, whose chord is the line's segment
-// computed as msdf_segmentDistance2 computes it.
-static inline double msdf_lineReach(const msdf_Reach *r, const msdf_Pieces *line)
+// A line's squared distance from the centre, whose reach is the line's,
+// from its one piece, whose chord is the line's segment computed as
+// msdf_segmentDistance2 computes it.
+static inline double msdf_lineCentreDistance2(const msdf_Reach *r, const msdf_Pieces *line)
 {
     const float *a = line->joint[0];
-    return msdf_reachFrom(r, msdf_chordDistance2(r->cx, r->cy, a[0], a[1], line->chord[0][0],
-                                                 line->chord[0][1], line->chord2[0]));
+    return msdf_chordDistance2(r->cx, r->cy, a[0], a[1], line->chord[0][0], line->chord[0][1],
+                               line->chord2[0]);
 }
 
-// A quadratic's reach from its pieces, whose first and last joints are its
-// end points.
-static inline double msdf_quadraticReach(const msdf_Reach *r, const msdf_Pieces *quadratic)
+// The same of a quadratic from its pieces, whose first and last joints are
+// its end points.
+static inline double msdf_quadraticCentreDistance2(const msdf_Reach *r,
+                                                   const msdf_Pieces *quadratic)
 {
     double start = msdf_centreDistance2(r, quadratic->joint[0]);
     double end = msdf_centreDistance2(r, quadratic->joint[quadratic->count]);
-    return msdf_reachFrom(r, end < start ? end : start);
+    return end < start ? end : start;
 }
+
 // An upper bound, before widening, of e's exact magnitude from any point of
 // the region; starts, when not null, are a cubic's points at i / 4 (i = 0
 // to 4) as its distance function computes them. Infinite for a type without
-// distance.
+// distance. msdf_edgeCentreDistance2: the squared distance from the centre
+// it comes from (msdf_reachFrom).
 double msdf_edgeReach(const msdf_Reach *r, const msdf_EdgeSegment *e, const msdf_Vec2 *starts);
+double msdf_edgeCentreDistance2(const msdf_Reach *r, const msdf_EdgeSegment *e,
+                                const msdf_Vec2 *starts);
 
 #endif

@@ -283,25 +283,34 @@ static void make_table(msdf_Glyph *glyph, const msdf_Contour *contours, size_t c
 
 // --- Regions and their lists -------------------------------------------------
 
-// The edge's reach over the region, msdf_edgeReach's: a line's and a
-// quadratic's from the table's pieces, a cubic's from the table's starts
-// where it keeps them.
-static inline double edge_reach(const msdf_Reach *r, const msdf_EdgeInfo *info,
-                                const msdf_Glyph *glyph)
+// The squared distance from the region's centre that the edge's reach
+// comes from, msdf_edgeCentreDistance2's: a line's and a quadratic's from
+// the table's pieces, a cubic's from the table's starts where it keeps
+// them.
+static inline double centre_distance2(const msdf_Reach *r, const msdf_EdgeInfo *info,
+                                      const msdf_Glyph *glyph)
 {
     if (info->type == STBTT_vline)
-        return msdf_lineReach(r, &info->pieces);
+        return msdf_lineCentreDistance2(r, &info->pieces);
     if (info->type == STBTT_vcurve)
-        return msdf_quadraticReach(r, &info->pieces);
+        return msdf_quadraticCentreDistance2(r, &info->pieces);
     const msdf_Vec2 *starts = info->cubic != no_candidate ? glyph->cubic[info->cubic].start : NULL;
-    return msdf_edgeReach(r, info->edge, starts);
+    return msdf_edgeCentreDistance2(r, info->edge, starts);
 }
 
-static void open_bounds(msdf_ContourList *cl)
+// Each channel's bound over a region as the lists take it: the smallest
+// widened reach of the channel's edges so far, and the first edge with it
+// (its seed).
+typedef struct msdf_RegionBounds {
+    double bound[channel_count];
+    int seed[channel_count];
+} msdf_RegionBounds;
+
+static void open_bounds(msdf_RegionBounds *b)
 {
     for (int ch = 0; ch < channel_count; ch++) {
-        cl->bound[ch] = msdf_farDistance;
-        cl->seed[ch] = no_candidate;
+        b->bound[ch] = msdf_farDistance;
+        b->seed[ch] = no_candidate;
     }
 }
 
@@ -313,18 +322,21 @@ static const double outside_colour[msdf_edgeColor_white + 1][channel_count] = {
     {INFINITY, 0.0, 0.0},           {0.0, 0.0, 0.0},
 };
 
-// A channel's bound is the smallest reach of its edges over the region;
-// that edge is the channel's first seed. Every channel is tested, the
-// others' with an infinite reach, with no branch: a loop over the edge's
-// colour bits, or a test of each bit, mispredicts from edge to edge.
-static inline void take_bound(msdf_ContourList *cl, int channels, double reach, int source)
+// Offers the edge source, of the colour channels and squared distance d2
+// from the centre, to the bounds. Every channel is tested, the others'
+// with an infinite reach, with no branch: a loop over the edge's colour
+// bits, or a test of each bit, mispredicts from edge to edge.
+static inline void take_bound(msdf_RegionBounds *b, int channels, double d2,
+                              const msdf_Reach *r, double slack, int source)
 {
+    const double *outside = outside_colour[channels];
+    double reach = msdf_widened(msdf_reachFrom(r, d2), slack);
 #pragma GCC unroll 3
     for (int ch = 0; ch < channel_count; ch++) {
-        double own = reach + outside_colour[channels][ch];
-        int nearer = own < cl->bound[ch];
-        cl->bound[ch] = nearer ? own : cl->bound[ch];
-        cl->seed[ch] = nearer ? source : cl->seed[ch];
+        double own = reach + outside[ch];
+        int lower = own < b->bound[ch];
+        b->bound[ch] = lower ? own : b->bound[ch];
+        b->seed[ch] = lower ? source : b->seed[ch];
     }
 }
 
@@ -401,19 +413,21 @@ static int is_near(const msdf_EdgeInfo *info, const msdf_Box *samples, const msd
 }
 
 // Of n candidates of one contour (table entries from, in contour order),
-// the list of those that can be nearest somewhere in l's region, from
-// entry first on.
-static void list_contour(const msdf_Glyph *glyph, msdf_Lists *l, msdf_ContourList *cl,
-                         const msdf_EdgeInfo *const *from, int n, int first)
+// the list of those that can be nearest somewhere in l's region (its
+// centre and half diagonal region, computed once for every contour), from
+// entry first on. The region is copied: the stores to the lists could
+// alias it.
+static void list_contour(const msdf_Glyph *glyph, msdf_Lists *l, const msdf_Reach *region,
+                         msdf_ContourList *cl, const msdf_EdgeInfo *const *from, int n, int first)
 {
     *glyph->work += (uint64_t)n * msdf_workListing;
-    msdf_Reach reach = msdf_regionReach(&l->samples);
-    msdf_ContourList bounds;
+    const msdf_Reach reach = *region;
+    msdf_RegionBounds bounds;
     open_bounds(&bounds);
     for (int k = 0; k < n; k++) {
         const msdf_EdgeInfo *info = from[k];
-        take_bound(&bounds, info->channels,
-                   msdf_widened(edge_reach(&reach, info, glyph), glyph->slack), k);
+        take_bound(&bounds, info->channels, centre_distance2(&reach, info, glyph), &reach,
+                   glyph->slack, k);
     }
     msdf_RegionLimits limits;
     for (int ch = 0; ch < channel_count; ch++) {
@@ -457,11 +471,12 @@ static void pad_lists(msdf_Lists *l, int count)
 static void list_block(const msdf_Glyph *glyph, msdf_Lists *block)
 {
     const msdf_EdgeInfo *const *every = glyph->every;
+    const msdf_Reach reach = msdf_regionReach(&block->samples);
     int first = 0;
     for (size_t j = 0; j < glyph->contour_count; j++) {
         int start = glyph->first[j];
-        list_contour(glyph, block, &block->contours[j], &every[start], glyph->first[j + 1] - start,
-                     first);
+        list_contour(glyph, block, &reach, &block->contours[j], &every[start],
+                     glyph->first[j + 1] - start, first);
         first += block->contours[j].count;
     }
     pad_lists(block, first);
@@ -470,11 +485,12 @@ static void list_block(const msdf_Glyph *glyph, msdf_Lists *block)
 // A tile's lists come from its block's.
 static void list_tile(const msdf_Glyph *glyph, msdf_Lists *tile, const msdf_Lists *block)
 {
+    const msdf_Reach reach = msdf_regionReach(&tile->samples);
     int first = 0;
     for (size_t j = 0; j < glyph->contour_count; j++) {
         const msdf_ContourList *from = &block->contours[j];
-        list_contour(glyph, tile, &tile->contours[j], &block->info[from->first], from->count,
-                     first);
+        list_contour(glyph, tile, &reach, &tile->contours[j], &block->info[from->first],
+                     from->count, first);
         first += tile->contours[j].count;
     }
     pad_lists(tile, first);
