@@ -430,6 +430,9 @@ static void list_contour(const msdf_Glyph *glyph, msdf_Lists *l, const msdf_Reac
                    glyph->slack, k);
     }
     msdf_RegionLimits limits;
+    // Unrolled, every index of the bounds is constant and they stay in
+    // registers through the candidates' loop.
+#pragma GCC unroll 3
     for (int ch = 0; ch < channel_count; ch++) {
         cl->bound[ch] = bounds.bound[ch];
         limits.squared.channel[ch] = msdf_cullingLimit(bounds.bound[ch], glyph->slack);
