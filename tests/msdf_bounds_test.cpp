@@ -207,6 +207,39 @@ TEST(CulledBounds, CullingLimitNeverDecreasesWithTheMagnitude)
         }
 }
 
+// The lists' chord distance clamps by selects: the same bits as the
+// nested test, before the start, past the end, exactly at either, inside,
+// on a zero-length chord and at -0.
+TEST(CulledBounds, SelectingChordDistanceIsTheChordDistance)
+{
+    struct Chord {
+        double ax, ay, abx, aby;
+    };
+    const Chord chords[] = {{0, 0, 4, 0}, {1.5, -2, 3, 7}, {-0.0, 0, 0, 0}, {1e-3, 5, -1e-7, 2e-7}};
+    const double points[][2] = {{-3, 1},  {0, 0},   {4, 0},     {9, -2},     {2, 2},
+                                {-0.0, 0}, {1.5, -2}, {4.5, 5}, {0.3, 1e-9}, {1e6, -1e6}};
+    uint32_t state = 3;
+    for (const Chord &c : chords) {
+        double len2 = c.abx * c.abx + c.aby * c.aby;
+        for (int i = 0; i < 60; i++) {
+            double px, py;
+            if (i < (int)(sizeof points / sizeof points[0])) {
+                px = points[i][0];
+                py = points[i][1];
+            } else {
+                state = state * 1664525u + 1013904223u;
+                px = c.ax + ((double)(state >> 8) / (1 << 24) - 0.3) * 3 * (c.abx + 1);
+                state = state * 1664525u + 1013904223u;
+                py = c.ay + ((double)(state >> 8) / (1 << 24) - 0.3) * 3 * (c.aby + 1);
+            }
+            double want = msdf_chordDistance2(px, py, c.ax, c.ay, c.abx, c.aby, len2);
+            double got = msdf_chordDistance2Selecting(px, py, c.ax, c.ay, c.abx, c.aby, len2);
+            EXPECT_EQ(memcmp(&want, &got, sizeof want), 0)
+                << "(" << px << ", " << py << ") to chord from (" << c.ax << ", " << c.ay << ")";
+        }
+    }
+}
+
 TEST(CulledBounds, TypesWithoutDistanceAreNeverBounded)
 {
     msdf_EdgeSegment odd = make_edge(5, {{4, 4}, {8, 8}, {12, 4}, {6, 2}});

@@ -29,6 +29,9 @@
 
 #include <math.h>
 #include <stddef.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "stages.h"
 
@@ -100,6 +103,25 @@ static inline double msdf_chordDistance2(double px, double py, double ax, double
     double aqx = px - ax, aqy = py - ay;
     double t = len2 > 0 ? (aqx * abx + aqy * aby) / len2 : 0.0;
     t = t < 0 ? 0 : t > 1 ? 1 : t;
+    double dx = aqx - t * abx, dy = aqy - t * aby;
+    return dx * dx + dy * dy;
+}
+
+// msdf_chordDistance2 with the parameter's clamp as two selects, first
+// against 0 then against 1 (maxsd and minsd keep a NaN and a -0 as the
+// nested test does): the same value with no branch, for loops whose clamp
+// goes either way from edge to edge.
+static inline double msdf_chordDistance2Selecting(double px, double py, double ax, double ay,
+                                                  double abx, double aby, double len2)
+{
+    double aqx = px - ax, aqy = py - ay;
+    double t = len2 > 0 ? (aqx * abx + aqy * aby) / len2 : 0.0;
+#ifdef __SSE2__
+    t = _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(1.0), _mm_max_sd(_mm_setzero_pd(), _mm_set_sd(t))));
+#else
+    t = 0.0 > t ? 0.0 : t;
+    t = 1.0 < t ? 1.0 : t;
+#endif
     double dx = aqx - t * abx, dy = aqy - t * aby;
     return dx * dx + dy * dy;
 }

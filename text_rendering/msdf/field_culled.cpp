@@ -408,8 +408,17 @@ static int is_near(const msdf_EdgeInfo *info, const msdf_Box *samples, const msd
 {
     if ((double)box_distance2(&info->box, samples) > limits->squared.colour[info->channels])
         return 0;
-    return !msdf_piecesBeyond(&info->pieces, reach->cx, reach->cy,
-                              limits->piece_reach[info->channels]);
+    const msdf_Pieces *pieces = &info->pieces;
+    double piece_reach = limits->piece_reach[info->channels];
+    for (int k = 0; k < pieces->count; k++) {
+        double within = piece_reach + (double)pieces->bulge[k];
+        const float *a = pieces->joint[k];
+        const double *ab = pieces->chord[k];
+        if (msdf_chordDistance2Selecting(reach->cx, reach->cy, a[0], a[1], ab[0], ab[1],
+                                         pieces->chord2[k]) <= within * within)
+            return 1;
+    }
+    return pieces->count == 0;
 }
 
 // Of n candidates of one contour (table entries from, in contour order),
