@@ -173,12 +173,13 @@ static inline double msdf_reachFrom(const msdf_Reach *r, double d2)
 
 // A line's squared distance from the centre, whose reach is the line's,
 // from its one piece, whose chord is the line's segment computed as
-// msdf_segmentDistance2 computes it.
+// msdf_segmentDistance2 computes it; the clamp by selects, as the centre
+// falls beside the line or beyond an end from edge to edge.
 static inline double msdf_lineCentreDistance2(const msdf_Reach *r, const msdf_Pieces *line)
 {
     const float *a = line->joint[0];
-    return msdf_chordDistance2(r->cx, r->cy, a[0], a[1], line->chord[0][0], line->chord[0][1],
-                               line->chord2[0]);
+    return msdf_chordDistance2Selecting(r->cx, r->cy, a[0], a[1], line->chord[0][0],
+                                        line->chord[0][1], line->chord2[0]);
 }
 
 // The same of a quadratic from its pieces, whose first and last joints are
