@@ -446,25 +446,34 @@ static void list_contour(const msdf_Glyph *glyph, msdf_Lists *l, const msdf_Reac
         cl->bound[ch] = bounds.bound[ch];
         limits.squared.channel[ch] = msdf_cullingLimit(bounds.bound[ch], glyph->slack);
         cl->bound_limit[ch] = limits.squared.channel[ch];
-        cl->seed[ch] = no_candidate;
     }
     region_limits(&limits, reach.half_diagonal);
+    // The samples' box, the seeds and the arrays in locals: the stores to
+    // the arrays could alias the lists.
+    const msdf_Box samples = l->samples;
+    int seed[channel_count] = {no_candidate, no_candidate, no_candidate};
+    const msdf_EdgeInfo **listed = &l->info[first];
+    float *x0 = &l->x0[first], *y0 = &l->y0[first], *x1 = &l->x1[first], *y1 = &l->y1[first];
+    int *channels = &l->channels[first];
     int kept = 0;
     for (int k = 0; k < n; k++) {
         const msdf_EdgeInfo *info = from[k];
-        if (!is_near(info, &l->samples, &reach, &limits))
+        if (!is_near(info, &samples, &reach, &limits))
             continue;
 #pragma GCC unroll 3
         for (int ch = 0; ch < channel_count; ch++)
-            cl->seed[ch] = bounds.seed[ch] == k ? kept : cl->seed[ch];
-        int i = first + kept++;
-        l->info[i] = from[k];
-        l->x0[i] = info->box.x0;
-        l->y0[i] = info->box.y0;
-        l->x1[i] = info->box.x1;
-        l->y1[i] = info->box.y1;
-        l->channels[i] = info->channels;
+            seed[ch] = bounds.seed[ch] == k ? kept : seed[ch];
+        listed[kept] = info;
+        x0[kept] = info->box.x0;
+        y0[kept] = info->box.y0;
+        x1[kept] = info->box.x1;
+        y1[kept] = info->box.y1;
+        channels[kept] = info->channels;
+        kept++;
     }
+#pragma GCC unroll 3
+    for (int ch = 0; ch < channel_count; ch++)
+        cl->seed[ch] = seed[ch];
     cl->first = first;
     cl->count = kept;
 }
