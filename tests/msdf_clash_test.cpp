@@ -157,18 +157,26 @@ TEST(DetectClashes, FindsWhatThePairTestFindsAgainstEveryNeighbour)
 // last texel, against the texels before and after it, above and below, in
 // the short run that ends a row, and with NaN channels, among texels that
 // mostly lie on one side, at every width from a lone column to several
-// runs.
+// runs and at widths past those whose runs it keeps.
 TEST(DetectClashes, FindsThePairTestsClashesAcrossRunsAndRowEnds)
 {
     const Texel one_sided[] = {{0.9f, 0.9f, 0.9f}, {0.1f, 0.1f, 0.1f}, {0.8f, 0.7f, 0.9f}};
     const Texel mixed[] = {mutual_a, mutual_b, clash_a, clash_b, {0.9f, 0.1f, 0.9f},
                            {0.1f, 0.9f, 0.1f}, {0.5f, 0.9f, 0.1f}, {NAN, 0.9f, 0.1f}};
     const double tx = 0.3, ty = 0.4;
+    // Narrow rows, and rows either side of 512 texels: the widest whose
+    // runs the detection keeps from row to row, and wider ones it reads
+    // again.
+    std::vector<int> widths;
+    for (int w = 1; w <= 13; w++)
+        widths.push_back(w);
+    for (int w : {509, 512, 513, 515, 520})
+        widths.push_back(w);
     uint32_t state = 11;
     int found = 0;
-    for (int w = 1; w <= 13; w++)
+    for (int w : widths)
         for (int h = 1; h <= 4; h++)
-            for (int round = 0; round < 6; round++) {
+            for (int round = 0; round < (w < 100 ? 6 : 1); round++) {
                 std::vector<float> bitmap;
                 for (int i = 0; i < w * h; i++) {
                     state = state * 1664525u + 1013904223u;

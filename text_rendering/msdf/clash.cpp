@@ -262,50 +262,109 @@ typedef struct msdf_ClashRow {
     size_t *cindex;
 } msdf_ClashRow;
 
-// The run of n texels from column x, before the sides of the texel before
-// it (none at the row's start). Returns the sides of its last texel.
-static inline __attribute__((always_inline)) unsigned detect_run(const msdf_ClashRow *r, int x,
-                                                                 int n, unsigned before)
+// Records the texels of the run from column x that clash: up and down the
+// runs of the rows above and below (no sides outside the bitmap), before
+// and after the sides of the texels either side of the run (none outside).
+static inline __attribute__((always_inline)) void detect_run(const msdf_ClashRow *r, int x,
+                                                             const msdf_Run *run,
+                                                             const msdf_Run *up,
+                                                             const msdf_Run *down,
+                                                             unsigned before, unsigned after)
 {
-    const msdf_Run none = {{0, 0}, 0};
-    const int w = r->w, h = r->h, y = r->y;
-    const float *t = &r->row[3 * x];
-    msdf_Run run = run_of(run_sides_of(t, n));
-    unsigned after = x + n < w ? texel_sides(t + 3 * n) : 0;
-    msdf_Run left = run_shifted_right(&run, before), right = run_shifted_left(&run, after);
-    msdf_Run up = y > 0 ? run_of(run_sides_of(t - 3 * w, n)) : none;
-    msdf_Run down = y < h - 1 ? run_of(run_sides_of(t + 3 * w, n)) : none;
-    unsigned suspects = may_clash(&run, &left) | may_clash(&run, &right) |
-                        may_clash(&run, &up) | may_clash(&run, &down);
+    msdf_Run left = run_shifted_right(run, before), right = run_shifted_left(run, after);
+    unsigned suspects = may_clash(run, &left) | may_clash(run, &right) | may_clash(run, up) |
+                        may_clash(run, down);
     for (; suspects; suspects &= suspects - 1) {
         int i = __builtin_ctz(suspects) / 3;
-        if (texel_clashes(t + 3 * i, sides_in_run(&run.sides, i), sides_in_run(&left.sides, i),
-                          sides_in_run(&right.sides, i), x + i, y, w, h, r->tx, r->ty)) {
+        const float *t = &r->row[3 * (x + i)];
+        if (texel_clashes(t, sides_in_run(&run->sides, i), sides_in_run(&left.sides, i),
+                          sides_in_run(&right.sides, i), x + i, r->y, r->w, r->h, r->tx, r->ty)) {
             r->clashes[*r->cindex].x = x + i;
-            r->clashes[*r->cindex].y = y;
+            r->clashes[*r->cindex].y = r->y;
             ++*r->cindex;
         }
     }
-    return sides_in_run(&run.sides, n - 1);
 }
 
-// A row is read in runs of run_texels texels (the last of a row up to that
-// many), each with the rows above and below, the tests on bits for the
-// whole run at once: only a texel that may clash with a neighbour takes
-// the texel's tests.
+// The run of n texels from t, n up to run_texels.
+static inline __attribute__((always_inline)) msdf_Run run_at(const float *t, int n)
+{
+    return run_of(run_sides_of(t, n));
+}
+
+// The runs of a row of w texels, the last up to run_texels long.
+static void row_runs(const float *row, int w, msdf_Run *runs)
+{
+    int x = 0;
+    for (; x + run_texels <= w; x += run_texels)
+        *runs++ = run_at(&row[3 * x], run_texels);
+    if (x < w)
+        *runs = run_at(&row[3 * x], w - x);
+}
+
+// Rows up to this many runs keep the runs of the rows above and below
+// from row to row, so each row's are read once; wider rows read them
+// again for each run.
+enum { kept_runs = 128 };
+
+static const msdf_Run no_run = {{0, 0}, 0};
+
+static void detect_kept_rows(msdf_Clash *clashes, size_t *cindex, const float *bitmap, int w,
+                             int h, double tx, double ty)
+{
+    msdf_Run rows[3][kept_runs];
+    msdf_Run *up = rows[0], *current = rows[1], *down = rows[2];
+    const int runs = (w + run_texels - 1) / run_texels;
+    row_runs(bitmap, w, current);
+    if (h > 1)
+        row_runs(&bitmap[3 * w], w, down);
+    for (int y = 0; y < h; y++) {
+        msdf_ClashRow r = {&bitmap[3 * (y * w)], y, w, h, tx, ty, clashes, cindex};
+        for (int i = 0; i < runs; i++) {
+            unsigned before = i > 0 ? sides_in_run(&current[i - 1].sides, run_texels - 1) : 0;
+            unsigned after = i < runs - 1 ? sides_in_run(&current[i + 1].sides, 0) : 0;
+            detect_run(&r, i * run_texels, &current[i], y > 0 ? &up[i] : &no_run,
+                       y < h - 1 ? &down[i] : &no_run, before, after);
+        }
+        msdf_Run *oldest = up;
+        up = current;
+        current = down;
+        down = oldest;
+        if (y + 2 < h)
+            row_runs(&bitmap[3 * ((y + 2) * w)], w, down);
+    }
+}
+
+static void detect_wide_rows(msdf_Clash *clashes, size_t *cindex, const float *bitmap, int w,
+                             int h, double tx, double ty)
+{
+    for (int y = 0; y < h; y++) {
+        msdf_ClashRow r = {&bitmap[3 * (y * w)], y, w, h, tx, ty, clashes, cindex};
+        unsigned before = 0;
+        for (int x = 0; x < w; x += run_texels) {
+            const float *t = &r.row[3 * x];
+            int n = w - x < run_texels ? w - x : run_texels;
+            msdf_Run run = run_at(t, n);
+            msdf_Run up = y > 0 ? run_at(t - 3 * w, n) : no_run;
+            msdf_Run down = y < h - 1 ? run_at(t + 3 * w, n) : no_run;
+            unsigned after = x + n < w ? texel_sides(t + 3 * n) : 0;
+            detect_run(&r, x, &run, &up, &down, before, after);
+            before = sides_in_run(&run.sides, run_texels - 1);
+        }
+    }
+}
+
+// A row is read in runs of run_texels texels, each with the runs above and
+// below, the tests on bits for the whole run at once: only a texel that
+// may clash with a neighbour takes the texel's tests.
 size_t msdf_detectClashes(msdf_Clash *clashes, const float *bitmap, int w, int h, double tx,
                           double ty)
 {
     size_t cindex = 0;
-    for (int y = 0; y < h; y++) {
-        msdf_ClashRow r = {&bitmap[3 * (y * w)], y, w, h, tx, ty, clashes, &cindex};
-        unsigned before = 0;
-        int x = 0;
-        for (; x + run_texels <= w; x += run_texels)
-            before = detect_run(&r, x, run_texels, before);
-        if (x < w)
-            detect_run(&r, x, w - x, before);
-    }
+    if (w <= kept_runs * run_texels)
+        detect_kept_rows(clashes, &cindex, bitmap, w, h, tx, ty);
+    else
+        detect_wide_rows(clashes, &cindex, bitmap, w, h, tx, ty);
     return cindex;
 }
 
