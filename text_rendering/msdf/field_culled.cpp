@@ -385,15 +385,20 @@ static void region_limits(msdf_RegionLimits *l, double half_diagonal)
         l->piece_reach[c] += half_diagonal;
 }
 
-// msdf_boxDistance2's operations without a branch: each "larger of" is the
-// first operand when it is greater, else the second, as maxss selects.
+// msdf_boxDistance2's operations without a branch, x and y side by side:
+// each "larger of" is the first operand when it is greater, else the
+// second, as maxps selects; the sum is x's square plus y's.
 static inline float box_distance2(const msdf_Box *a, const msdf_Box *b)
 {
 #ifdef __SSE__
-    __m128 x = _mm_max_ss(_mm_set_ss(a->x0 - b->x1), _mm_set_ss(b->x0 - a->x1));
-    __m128 y = _mm_max_ss(_mm_set_ss(a->y0 - b->y1), _mm_set_ss(b->y0 - a->y1));
-    __m128 dx = _mm_max_ss(x, _mm_setzero_ps()), dy = _mm_max_ss(y, _mm_setzero_ps());
-    return _mm_cvtss_f32(_mm_add_ss(_mm_mul_ss(dx, dx), _mm_mul_ss(dy, dy)));
+    // Lanes 0 and 1: x and y; a box's four floats are x0, y0, x1, y1.
+    static_assert(sizeof(msdf_Box) == 4 * sizeof(float), "a box is one vector");
+    __m128 va = _mm_loadu_ps(&a->x0), vb = _mm_loadu_ps(&b->x0);
+    __m128 first = _mm_sub_ps(va, _mm_movehl_ps(vb, vb));   // a0 - b1
+    __m128 second = _mm_sub_ps(vb, _mm_movehl_ps(va, va));  // b0 - a1
+    __m128 d = _mm_max_ps(_mm_max_ps(first, second), _mm_setzero_ps());
+    __m128 d2 = _mm_mul_ps(d, d);
+    return _mm_cvtss_f32(_mm_add_ss(d2, _mm_shuffle_ps(d2, d2, _MM_SHUFFLE(1, 1, 1, 1))));
 #else
     return msdf_boxDistance2(a, b);
 #endif
