@@ -262,9 +262,29 @@ typedef struct msdf_ClashRow {
     size_t *cindex;
 } msdf_ClashRow;
 
-// Records the texels of the run from column x that clash: up and down the
-// runs of the rows above and below (no sides outside the bitmap), before
-// and after the sides of the texels either side of the run (none outside).
+// Records the texels of the run from column x among suspects that clash,
+// before and after the sides of the texels either side of the run (none
+// outside the bitmap).
+static void record_suspects(const msdf_ClashRow *r, int x, const msdf_Run *run,
+                            unsigned suspects, unsigned before, unsigned after)
+{
+    for (; suspects; suspects &= suspects - 1) {
+        int i = __builtin_ctz(suspects) / 3;
+        const float *t = &r->row[3 * (x + i)];
+        unsigned left = i > 0 ? sides_in_run(&run->sides, i - 1) : before;
+        unsigned right = i < run_texels - 1 ? sides_in_run(&run->sides, i + 1) : after;
+        if (texel_clashes(t, sides_in_run(&run->sides, i), left, right, x + i, r->y, r->w, r->h,
+                          r->tx, r->ty)) {
+            r->clashes[*r->cindex].x = x + i;
+            r->clashes[*r->cindex].y = r->y;
+            ++*r->cindex;
+        }
+    }
+}
+
+// The run from column x against its four neighbours: up and down the runs
+// of the rows above and below (no sides outside the bitmap), before and
+// after as record_suspects takes them.
 static inline __attribute__((always_inline)) void detect_run(const msdf_ClashRow *r, int x,
                                                              const msdf_Run *run,
                                                              const msdf_Run *up,
@@ -274,16 +294,8 @@ static inline __attribute__((always_inline)) void detect_run(const msdf_ClashRow
     msdf_Run left = run_shifted_right(run, before), right = run_shifted_left(run, after);
     unsigned suspects = may_clash(run, &left) | may_clash(run, &right) | may_clash(run, up) |
                         may_clash(run, down);
-    for (; suspects; suspects &= suspects - 1) {
-        int i = __builtin_ctz(suspects) / 3;
-        const float *t = &r->row[3 * (x + i)];
-        if (texel_clashes(t, sides_in_run(&run->sides, i), sides_in_run(&left.sides, i),
-                          sides_in_run(&right.sides, i), x + i, r->y, r->w, r->h, r->tx, r->ty)) {
-            r->clashes[*r->cindex].x = x + i;
-            r->clashes[*r->cindex].y = r->y;
-            ++*r->cindex;
-        }
-    }
+    if (suspects)
+        record_suspects(r, x, run, suspects, before, after);
 }
 
 // The run of n texels from t, n up to run_texels.
@@ -302,34 +314,51 @@ static void row_runs(const float *row, int w, msdf_Run *runs)
         *runs = run_at(&row[3 * x], w - x);
 }
 
-// Rows up to this many runs keep the runs of the rows above and below
+// Rows up to this many runs keep their runs and those of the row below
 // from row to row, so each row's are read once; wider rows read them
 // again for each run.
 enum { kept_runs = 128 };
 
 static const msdf_Run no_run = {{0, 0}, 0};
 
+// may_clash is symmetric, so each pair of neighbours is tested once: a
+// run against the texels after it (bit 3 i: texel i and the next), whose
+// bits one texel on are the run's against the texels before it, and
+// against the row below, whose bits are the next row's against the row
+// above (below_pairs, per run).
 static void detect_kept_rows(msdf_Clash *clashes, size_t *cindex, const float *bitmap, int w,
                              int h, double tx, double ty)
 {
-    msdf_Run rows[3][kept_runs];
-    msdf_Run *up = rows[0], *current = rows[1], *down = rows[2];
+    msdf_Run rows[2][kept_runs];
+    unsigned below_pairs[kept_runs];
+    msdf_Run *current = rows[0], *down = rows[1];
     const int runs = (w + run_texels - 1) / run_texels;
+    const int last = 3 * (run_texels - 1);
     row_runs(bitmap, w, current);
     if (h > 1)
         row_runs(&bitmap[3 * w], w, down);
+    for (int i = 0; i < runs; i++)
+        below_pairs[i] = 0;
     for (int y = 0; y < h; y++) {
         msdf_ClashRow r = {&bitmap[3 * (y * w)], y, w, h, tx, ty, clashes, cindex};
+        unsigned before_pairs = 0;  // the run before against its texels after
         for (int i = 0; i < runs; i++) {
+            const msdf_Run *run = &current[i];
             unsigned before = i > 0 ? sides_in_run(&current[i - 1].sides, run_texels - 1) : 0;
             unsigned after = i < runs - 1 ? sides_in_run(&current[i + 1].sides, 0) : 0;
-            detect_run(&r, i * run_texels, &current[i], y > 0 ? &up[i] : &no_run,
-                       y < h - 1 ? &down[i] : &no_run, before, after);
+            msdf_Run right = run_shifted_left(run, after);
+            unsigned after_pairs = may_clash(run, &right);
+            unsigned before_of_run = (after_pairs << 3 & first_channels) | before_pairs >> last;
+            unsigned above_pairs = below_pairs[i];
+            below_pairs[i] = y < h - 1 ? may_clash(run, &down[i]) : 0;
+            unsigned suspects = after_pairs | before_of_run | above_pairs | below_pairs[i];
+            if (suspects)
+                record_suspects(&r, i * run_texels, run, suspects, before, after);
+            before_pairs = after_pairs;
         }
-        msdf_Run *oldest = up;
-        up = current;
+        msdf_Run *done = current;
         current = down;
-        down = oldest;
+        down = done;
         if (y + 2 < h)
             row_runs(&bitmap[3 * ((y + 2) * w)], w, down);
     }
