@@ -80,8 +80,16 @@ static inline msdf_signedDistance msdf_linearDistPrepared(const msdf_Line *k,
     msdf_v2Sub(aq, origin, e->p[0]);
     *param = (double)(msdf_v2MulInner(aq, k->ab) / k->ab_ab);
 
-    msdf_v2Sub(eq, e->p[*param > 0.5 ? 1 : 0], origin);
-    double endpoint_distance = (double)msdf_v2Leng(eq);
+    // Both ends' vectors and lengths, which need not wait for the division:
+    // the parameter then picks values, not the address of the end to load.
+    msdf_Vec2 to_start, to_end;
+    msdf_v2Sub(to_start, e->p[0], origin);
+    msdf_v2Sub(to_end, e->p[1], origin);
+    const float start_length = msdf_v2Leng(to_start), end_length = msdf_v2Leng(to_end);
+    const int at_end = *param > 0.5;
+    eq[0] = at_end ? to_end[0] : to_start[0];
+    eq[1] = at_end ? to_end[1] : to_start[1];
+    double endpoint_distance = (double)(at_end ? end_length : start_length);
     if (0 < *param && *param < 1) {
         double ortho_dist = (double)msdf_v2MulInner(k->ortho, aq);
         if (fabs(ortho_dist) < endpoint_distance)
