@@ -9,16 +9,39 @@
 // tangent there (below 0 beyond the start, above 1 beyond the end).
 //
 // The bodies live in distance_inline.h, where the culled field evaluation
-// inlines them. The quadratic's and the cubic's stay here in their plain
-// form too (the cubic's one search after another), as the references that
-// the prepared forms are tested against.
+// inlines them. The line's, the quadratic's and the cubic's stay here in
+// their plain form too (the cubic's one search after another), as the
+// references that the prepared forms are tested against.
 #include <math.h>
 
 #include "distance_inline.h"
 
+// The plain form, kept as the reference: msdf_linearDistPrepared in
+// distance_inline.h is a deliberate duplicate that measures both ends beside
+// the parameter's division and picks one; the tests compare the two bit for
+// bit.
 msdf_signedDistance msdf_linearDist(const msdf_EdgeSegment *e, const float *origin, double *param)
 {
-    return msdf_linearDistInline(e, origin, param);
+    msdf_Vec2 ab, aq, eq;
+    msdf_v2Sub(ab, e->p[1], e->p[0]);
+    msdf_v2Sub(aq, origin, e->p[0]);
+    *param = (double)(msdf_v2MulInner(aq, ab) / msdf_v2MulInner(ab, ab));
+
+    msdf_v2Sub(eq, e->p[*param > 0.5 ? 1 : 0], origin);
+    double endpoint_distance = (double)msdf_v2Leng(eq);
+    if (0 < *param && *param < 1) {
+        msdf_Vec2 ortho;
+        msdf_v2Ortho(ortho, ab, 0, 0);
+        double ortho_dist = (double)msdf_v2MulInner(ortho, aq);
+        if (fabs(ortho_dist) < endpoint_distance)
+            return msdf_distanceOf(ortho_dist, 0);
+    }
+
+    msdf_Vec2 unit;
+    msdf_v2Norm(unit, ab);
+    msdf_v2Norm(eq, eq);
+    double dist = msdf_nonZeroSign(msdf_cross(aq, unit)) * endpoint_distance;
+    return msdf_distanceOf(dist, (double)fabsf(msdf_v2MulInner(unit, eq)));
 }
 
 // Interior candidates at the roots of (P(t) - origin) . P'(t) = 0, signed by
