@@ -192,6 +192,20 @@ TEST(DetectClashes, FindsThePairTestsClashesAcrossRunsAndRowEnds)
     EXPECT_GT(found, 100) << "the fields hold clashes";
 }
 
+// A bitmap with no rows or no columns has no texel to read: the detection
+// reads none of the (here one-float) storage behind it, whatever the other
+// side's size, on both the kept-rows and the wide-rows paths.
+TEST(DetectClashes, EmptyBitmapsReadNothing)
+{
+    const int sizes[][2] = {{8, 0}, {0, 8}, {0, 0}, {600, 0}, {-4, 3}, {3, -4}};
+    for (const auto &size : sizes) {
+        std::vector<float> storage(1, 0.5f);
+        msdf_Clash clash;
+        EXPECT_EQ(msdf_detectClashes(&clash, storage.data(), size[0], size[1], 0.3, 0.4), 0u)
+            << size[0] << " x " << size[1];
+    }
+}
+
 TEST(CorrectClashes, ThresholdComesFromScaleTimesRangeAndTheListIsReleased)
 {
     // Flipping channels 0.4 apart: a clash when 0.02 / (scale · range) is

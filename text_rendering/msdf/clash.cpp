@@ -390,6 +390,10 @@ size_t msdf_detectClashes(msdf_Clash *clashes, const float *bitmap, int w, int h
                           double ty)
 {
     size_t cindex = 0;
+    // The kept rows read the first rows before any test: an empty bitmap has
+    // none.
+    if (w <= 0 || h <= 0)
+        return 0;
     if (w <= kept_runs * run_texels)
         detect_kept_rows(clashes, &cindex, bitmap, w, h, tx, ty);
     else
