@@ -240,6 +240,25 @@ TEST(CulledBounds, SelectingChordDistanceIsTheChordDistance)
     }
 }
 
+// The lists' box distance with its larger-of tests as selects: the same
+// bits as the branching form for boxes apart along either axis or both,
+// overlapping, touching, degenerate, at -0 and unbounded (the padding's
+// boxes at infinity), in both orders.
+TEST(CulledBounds, SelectingBoxDistanceIsTheBoxDistance)
+{
+    const msdf_Box boxes[] = {{0, 0, 4, 2},           {5, 1, 6, 3},          {-3, -8, -1, -5},
+                              {1, 1, 1, 1},           {-0.0f, -0.0f, 0, 0}, {4, 2, 9, 9},
+                              {1e-7f, 3, 2e-7f, 3.5f}, {INFINITY, INFINITY, INFINITY, INFINITY},
+                              {-2, 0.5f, 10, 1}};
+    for (const msdf_Box &a : boxes)
+        for (const msdf_Box &b : boxes) {
+            float want = msdf_boxDistance2(&a, &b), got = msdf_boxDistance2Selecting(&a, &b);
+            EXPECT_EQ(memcmp(&want, &got, sizeof want), 0)
+                << "(" << a.x0 << ", " << a.y0 << ", " << a.x1 << ", " << a.y1 << ") to (" << b.x0
+                << ", " << b.y0 << ", " << b.x1 << ", " << b.y1 << "): " << want << " " << got;
+        }
+}
+
 TEST(CulledBounds, TypesWithoutDistanceAreNeverBounded)
 {
     msdf_EdgeSegment odd = make_edge(5, {{4, 4}, {8, 8}, {12, 4}, {6, 2}});

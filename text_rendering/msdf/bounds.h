@@ -95,6 +95,26 @@ static inline float msdf_boxDistance2(const msdf_Box *a, const msdf_Box *b)
     float dx = x > 0.0f ? x : 0.0f, dy = y > 0.0f ? y : 0.0f;
     return dx * dx + dy * dy;
 }
+
+// msdf_boxDistance2's operations without a branch, x and y side by side:
+// each "larger of" is the first operand when it is greater, else the
+// second, as maxps selects; the sum is x's square plus y's.
+static inline float msdf_boxDistance2Selecting(const msdf_Box *a, const msdf_Box *b)
+{
+#ifdef __SSE2__
+    // Lanes 0 and 1: x and y; a box's four floats are x0, y0, x1, y1.
+    static_assert(sizeof(msdf_Box) == 4 * sizeof(float), "a box is one vector");
+    __m128 va = _mm_loadu_ps(&a->x0), vb = _mm_loadu_ps(&b->x0);
+    __m128 first = _mm_sub_ps(va, _mm_movehl_ps(vb, vb));   // a0 - b1
+    __m128 second = _mm_sub_ps(vb, _mm_movehl_ps(va, va));  // b0 - a1
+    __m128 d = _mm_max_ps(_mm_max_ps(first, second), _mm_setzero_ps());
+    __m128 d2 = _mm_mul_ps(d, d);
+    return _mm_cvtss_f32(_mm_add_ss(d2, _mm_shuffle_ps(d2, d2, _MM_SHUFFLE(1, 1, 1, 1))));
+#else
+    return msdf_boxDistance2(a, b);
+#endif
+}
+
 // Squared distance from (px, py) to the segment from a along ab, of squared
 // length len2; a zero-length segment is its point.
 static inline double msdf_chordDistance2(double px, double py, double ax, double ay, double abx,
@@ -136,9 +156,17 @@ static inline double msdf_segmentDistance2(double px, double py, double ax, doub
 
 // e's pieces, their bulges widened by the relative slack.
 msdf_Pieces msdf_cutIntoPieces(const msdf_EdgeSegment *e);
+// The chord distance a pieces test takes: msdf_chordDistance2 or its
+// selecting form.
+typedef double (*msdf_ChordDistance2)(double px, double py, double ax, double ay, double abx,
+                                      double aby, double len2);
+
 // 1 when (x, y) lies farther than reach plus its bulge from every piece's
-// chord, so the edge is beyond reach; 0 for an edge without pieces.
-static inline int msdf_piecesBeyond(const msdf_Pieces *pieces, double x, double y, double reach)
+// chord by chord_distance2, so the edge is beyond reach; 0 for an edge
+// without pieces. chord_distance2 is a constant at each call, so it folds.
+static inline __attribute__((always_inline)) int msdf_piecesBeyondBy(
+    const msdf_Pieces *pieces, double x, double y, double reach,
+    msdf_ChordDistance2 chord_distance2)
 {
     if (pieces->count == 0)
         return 0;
@@ -146,11 +174,23 @@ static inline int msdf_piecesBeyond(const msdf_Pieces *pieces, double x, double 
         double within = reach + (double)pieces->bulge[k];
         const float *a = pieces->joint[k];
         const double *ab = pieces->chord[k];
-        if (msdf_chordDistance2(x, y, a[0], a[1], ab[0], ab[1], pieces->chord2[k]) <=
-            within * within)
+        if (chord_distance2(x, y, a[0], a[1], ab[0], ab[1], pieces->chord2[k]) <= within * within)
             return 0;
     }
     return 1;
+}
+
+static inline int msdf_piecesBeyond(const msdf_Pieces *pieces, double x, double y, double reach)
+{
+    return msdf_piecesBeyondBy(pieces, x, y, reach, msdf_chordDistance2);
+}
+
+// The same with the clamps as selects, for the lists, which test every
+// edge from a region's centre.
+static inline int msdf_piecesBeyondSelecting(const msdf_Pieces *pieces, double x, double y,
+                                             double reach)
+{
+    return msdf_piecesBeyondBy(pieces, x, y, reach, msdf_chordDistance2Selecting);
 }
 
 // The centre and half diagonal of a box of sample points.

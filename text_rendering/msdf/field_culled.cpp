@@ -385,25 +385,6 @@ static void region_limits(msdf_RegionLimits *l, double half_diagonal)
         l->piece_reach[c] += half_diagonal;
 }
 
-// msdf_boxDistance2's operations without a branch, x and y side by side:
-// each "larger of" is the first operand when it is greater, else the
-// second, as maxps selects; the sum is x's square plus y's.
-static inline float box_distance2(const msdf_Box *a, const msdf_Box *b)
-{
-#ifdef __SSE__
-    // Lanes 0 and 1: x and y; a box's four floats are x0, y0, x1, y1.
-    static_assert(sizeof(msdf_Box) == 4 * sizeof(float), "a box is one vector");
-    __m128 va = _mm_loadu_ps(&a->x0), vb = _mm_loadu_ps(&b->x0);
-    __m128 first = _mm_sub_ps(va, _mm_movehl_ps(vb, vb));   // a0 - b1
-    __m128 second = _mm_sub_ps(vb, _mm_movehl_ps(va, va));  // b0 - a1
-    __m128 d = _mm_max_ps(_mm_max_ps(first, second), _mm_setzero_ps());
-    __m128 d2 = _mm_mul_ps(d, d);
-    return _mm_cvtss_f32(_mm_add_ss(d2, _mm_shuffle_ps(d2, d2, _MM_SHUFFLE(1, 1, 1, 1))));
-#else
-    return msdf_boxDistance2(a, b);
-#endif
-}
-
 // An edge can be nearest somewhere in the region unless its box, or every
 // piece, is beyond the limit of each of its channels (the limits of its
 // colour); a piece is judged from the region's centre, which every sample
@@ -411,19 +392,11 @@ static inline float box_distance2(const msdf_Box *a, const msdf_Box *b)
 static int is_near(const msdf_EdgeInfo *info, const msdf_Box *samples, const msdf_Reach *reach,
                    const msdf_RegionLimits *limits)
 {
-    if ((double)box_distance2(&info->box, samples) > limits->squared.colour[info->channels])
+    if ((double)msdf_boxDistance2Selecting(&info->box, samples) >
+        limits->squared.colour[info->channels])
         return 0;
-    const msdf_Pieces *pieces = &info->pieces;
-    double piece_reach = limits->piece_reach[info->channels];
-    for (int k = 0; k < pieces->count; k++) {
-        double within = piece_reach + (double)pieces->bulge[k];
-        const float *a = pieces->joint[k];
-        const double *ab = pieces->chord[k];
-        if (msdf_chordDistance2Selecting(reach->cx, reach->cy, a[0], a[1], ab[0], ab[1],
-                                         pieces->chord2[k]) <= within * within)
-            return 1;
-    }
-    return pieces->count == 0;
+    return !msdf_piecesBeyondSelecting(&info->pieces, reach->cx, reach->cy,
+                                       limits->piece_reach[info->channels]);
 }
 
 // Of n candidates of one contour (table entries from, in contour order),
