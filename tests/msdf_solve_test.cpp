@@ -166,4 +166,93 @@ TEST(SolveCubic, PreparedLeadGivesTheSameRoots)
     }
 }
 
+// The estimate the solve judges roots by, against the exact inverse cube
+// root: its error depends on the mantissa and on the exponent modulo three,
+// so three exponents at the range's middle and both its ends are swept.
+TEST(SolveCubic, InverseCubeRootEstimateIsWithinItsBound)
+{
+    const int mantissas = 200000;
+    double worst = 0;
+    for (int exponent : {-900, -899, -898, -1, 0, 1, 897, 898, 899})
+        for (int i = 0; i <= mantissas; i++) {
+            double s = ldexp(1.0 + (double)i / mantissas, exponent);
+            if (s > msdf_cardanoJudgedMost)
+                continue;
+            long double exact = 1.0L / cbrtl((long double)s);
+            double error = (double)fabsl(msdf_inverseCubeRootEstimate(s) / exact - 1.0L);
+            worst = error > worst ? error : worst;
+        }
+    EXPECT_LE(worst, 0x1p-15);
+}
+
+// The cubic (t - root) (t^2 - 2 re t + re^2 + im^2), normed, as the lead
+// form solves it.
+static std::array<double, 4> with_roots(double root, double re, double im)
+{
+    double n = re * re + im * im;
+    return {1.0, -root - 2 * re, 2 * re * root + n, -root * n};
+}
+
+// The solve for roots within 0 to 1 gives the plain solve's roots, or none
+// where none of those counts within 0 to 1. Real roots a hair inside and
+// outside either end, near double roots, other scales, NaN and random
+// equations; the far and the interior cases check both outcomes occur.
+TEST(SolveCubic, WithinUnitLeavesOutOnlyRootsOutsideZeroToOne)
+{
+    std::vector<std::array<double, 4>> equations;
+    for (int k = 1; k <= 60; k++) {
+        double hair = ldexp(1.0, -k);
+        for (double root : {hair, -hair, 1 - hair, 1 + hair})
+            for (double re : {-3.0, -0.4, 0.5, 2.5})
+                for (double im : {0.0, 1e-16, 1e-9, 0.01, 0.7, 40.0})
+                    equations.push_back(with_roots(root, re, im));
+    }
+    equations.push_back({1, -3, 3, -1});          // a triple root at 1
+    equations.push_back({1, -2, 1, 0});           // roots 0, 1, 1
+    equations.push_back({1e6, 1, -3e6, 2e6});     // another lead
+    equations.push_back({1e-10, 3, -1, 5e-11});   // a tiny lead
+    equations.push_back({1, nan_d, 1, 1});
+    equations.push_back({1, 0, INFINITY, 1});
+    uint64_t state = 6789;
+    auto next = [&state]() {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return (double)(int64_t)(state >> 11) * 0x1p-52 - 1.0;  // in [-1, 1)
+    };
+    for (int i = 0; i < 20000; i++) {
+        double scale = ldexp(1.0, (int)(next() * 30));
+        equations.push_back({next() * scale, next() * scale, next() * scale, next() * scale});
+    }
+    int left_out = 0;
+    for (const auto &q : equations) {
+        SCOPED_TRACE(testing::Message() << q[0] << " " << q[1] << " " << q[2] << " " << q[3]);
+        msdf_CubicLead lead;
+        msdf_cubicLeadPrepare(&lead, q[0], q[1]);
+        double plain[3] = {untouched, untouched, untouched};
+        double within[3] = {untouched, untouched, untouched};
+        int plain_count = msdf_solveCubicLead(plain, &lead, q[2], q[3]);
+        int within_count = msdf_solveCubicLeadWithinUnit(within, &lead, q[2], q[3]);
+        if (within_count == 0 && plain_count > 0) {
+            left_out++;
+            for (int i = 0; i < plain_count; i++)
+                EXPECT_FALSE(0 < plain[i] && plain[i] < 1) << "x[" << i << "] " << plain[i];
+            continue;
+        }
+        ASSERT_EQ(within_count, plain_count);
+        for (int i = 0; i < 3; i++)
+            EXPECT_EXACT(plain[i], within[i]) << "x[" << i << "]";
+    }
+    EXPECT_GT(left_out, (int)equations.size() / 10);
+
+    double x[3];
+    msdf_CubicLead lead;
+    msdf_cubicLeadPrepare(&lead, 1.0, with_roots(3.0, 0.5, 2.0)[1]);
+    EXPECT_EQ(msdf_solveCubicLeadWithinUnit(x, &lead, with_roots(3.0, 0.5, 2.0)[2],
+                                            with_roots(3.0, 0.5, 2.0)[3]),
+              0);
+    msdf_cubicLeadPrepare(&lead, 1.0, with_roots(0.5, 3.0, 2.0)[1]);
+    EXPECT_EQ(msdf_solveCubicLeadWithinUnit(x, &lead, with_roots(0.5, 3.0, 2.0)[2],
+                                            with_roots(0.5, 3.0, 2.0)[3]),
+              1);
+}
+
 }  // namespace

@@ -167,7 +167,7 @@ static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadrati
     float qa_ab = msdf_v2MulInner(qa, ab);
     double d = (double)qa_ab;
     double t[3];
-    int solutions = msdf_solveCubicLead(t, &k->lead, c, d);
+    int solutions = msdf_solveCubicLeadWithinUnit(t, &k->lead, c, d);
 
     // The ends' distances after the solve, so that fewer values are kept
     // across pow's call.

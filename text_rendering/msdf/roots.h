@@ -2,38 +2,115 @@
 // them, and the culled evaluation solves a quadratic edge's cubic at every
 // texel with what depends on its two leading coefficients alone computed
 // once per glyph. Both run the same operations in the same order, so they
-// give the same roots, bit for bit.
+// give the same roots, bit for bit. The culled evaluation takes only roots
+// strictly within 0 to 1; its solve leaves out Cardano's roots where an
+// estimate of the cube root proves none of them lies there (about a third
+// of the solves), so pow is not called for them.
 #ifndef MSDF_ROOTS_H
 #define MSDF_ROOTS_H
 
 #include <math.h>
+#include <stdint.h>
+#include <string.h>
 
 #include "numerics.h"
 
 static const double msdf_rootsNearZero = 1e-14;
 
+static const double msdf_oneThird = 0.3333333333333333;
+static const double msdf_halfSqrt3 = 0.8660254037844386;
+
+// Cardano's roots of x^3 + a x^2 + b x + c = 0 from q, r and
+// s = |r| + sqrt(r^2 - q^3), with a_third = a / 3.
+static inline int msdf_cardanoRoots(double x[3], double s, double r, double q, double a_third)
+{
+    double A = -pow(s, msdf_oneThird);
+    if (r < 0)
+        A = -A;
+    double B = A == 0 ? 0 : q / A;
+    x[0] = (A + B) - a_third;
+    x[1] = -0.5 * (A + B) - a_third;
+    x[2] = msdf_halfSqrt3 * (A - B);
+    return fabs(x[2]) < msdf_rootsNearZero ? 2 : 1;
+}
+
+// Where s may be judged without pow: pow(s, 1/3) then stays far from
+// overflow and underflow, and its exponent's distance from a third moves it
+// by less than 2^-46.
+static const double msdf_cardanoJudgedLeast = 0x1p-900, msdf_cardanoJudgedMost = 0x1p900;
+
+// s^(-1/3) for s within the judged range, to a relative 2^-15 (1.2e-5 at
+// most, tests/msdf_solve_test.cpp sweeps it): the exponent divided by
+// minus three in the bits, then two of Newton's steps, which need no
+// division.
+static inline double msdf_inverseCubeRootEstimate(double s)
+{
+    uint64_t bits;
+    memcpy(&bits, &s, sizeof bits);
+    bits = 0x553EED17289DD794ull - bits / 3;
+    double z;
+    memcpy(&z, &bits, sizeof z);
+    const double s_third = s / 3;
+    z = z * (4.0 / 3 - s_third * (z * z * z));
+    z = z * (4.0 / 3 - s_third * (z * z * z));
+    return z;
+}
+
+// 1 when no root msdf_cardanoRoots computes from s counts strictly within 0
+// to 1: x[0] lies outside, and so does x[1] unless x[2] is too large for it
+// to count. Judged from msdf_inverseCubeRootEstimate in place of pow: A
+// (from s z^2) and B (from q z) then differ from Cardano's by less than
+// 2^-13 of their size (the estimate's error twice, pow's error of under an
+// ulp, a few roundings), so the roots by less than 2^-13 of
+// m = |A| + |B| + |a_third|; the margin is 2^-11 of m. Anything else, NaN
+// included, is 0.
+static inline int msdf_cardanoOutsideUnit(double s, double r, double q, double a_third)
+{
+    if (!(s >= msdf_cardanoJudgedLeast && s <= msdf_cardanoJudgedMost))
+        return 0;
+    double z = msdf_inverseCubeRootEstimate(s);
+    double A = -(s * z) * z, B = -q * z;
+    if (r < 0) {
+        A = -A;
+        B = -B;
+    }
+    double margin = (fabs(A) + fabs(B) + fabs(a_third)) * 0x1p-11;
+    double x0 = (A + B) - a_third;
+    double x1 = -0.5 * (A + B) - a_third;
+    double x2 = msdf_halfSqrt3 * (A - B);
+    int x0_outside = x0 < -margin || x0 > 1 + margin;
+    int x1_outside = x1 < -margin || x1 > 1 + margin || fabs(x2) > msdf_rootsNearZero + margin;
+    return x0_outside && x1_outside;
+}
+
 // Cardano's method for x^3 + a x^2 + b x + c = 0, with a2 = a * a and
 // a_third = a / 3 given; the trigonometric method, which few equations
-// take, is called.
-static inline int msdf_solveCubicNormedInline(double x[3], double a, double a2, double a_third,
-                                              double b, double c)
+// take, is called. within_unit (a constant where it is inlined) leaves out
+// Cardano's roots, returning none, where msdf_cardanoOutsideUnit finds that
+// none of them counts within 0 to 1.
+static inline int msdf_solveCubicNormedBody(double x[3], double a, double a2, double a_third,
+                                            double b, double c, int within_unit)
 {
-    static const double one_third = 0.3333333333333333;
-    static const double half_sqrt3 = 0.8660254037844386;
     double q = (a2 - 3 * b) / 9;
     double r = (a * (2 * a2 - 9 * b) + 27 * c) / 54;
     double r2 = r * r;
     double q3 = q * q * q;
     if (r2 < q3)
         return msdf_solveCubicThreeRoots(x, a, q, r, q3);
-    double A = -pow(fabs(r) + sqrt(r2 - q3), one_third);
-    if (r < 0)
-        A = -A;
-    double B = A == 0 ? 0 : q / A;
-    x[0] = (A + B) - a_third;
-    x[1] = -0.5 * (A + B) - a_third;
-    x[2] = half_sqrt3 * (A - B);
-    return fabs(x[2]) < msdf_rootsNearZero ? 2 : 1;
+    double s = fabs(r) + sqrt(r2 - q3);
+    // A cubic with one real root has it outside 0 to 1 where its values
+    // at 0 and 1 have one sign: the estimate is made only there, and
+    // nearly always confirms it (the test is a guess; the estimate decides).
+    int same_sign_at_ends = (c > 0) == (1 + a + b + c > 0);
+    if (within_unit && same_sign_at_ends && msdf_cardanoOutsideUnit(s, r, q, a_third))
+        return 0;
+    return msdf_cardanoRoots(x, s, r, q, a_third);
+}
+
+static inline int msdf_solveCubicNormedInline(double x[3], double a, double a2, double a_third,
+                                              double b, double c)
+{
+    return msdf_solveCubicNormedBody(x, a, a2, a_third, b, c, 0);
 }
 
 // The leading coefficients a and b of a x^3 + b x^2 + c x + d, and the
@@ -51,13 +128,27 @@ static inline void msdf_cubicLeadPrepare(msdf_CubicLead *k, double a, double b)
     k->normed_third = k->normed / 3;
 }
 
-// msdf_solveCubic(x, k->a, k->b, c, d).
-static inline int msdf_solveCubicLead(double x[3], const msdf_CubicLead *k, double c, double d)
+static inline int msdf_solveCubicLeadBody(double x[3], const msdf_CubicLead *k, double c,
+                                          double d, int within_unit)
 {
     if (fabs(k->a) < msdf_rootsNearZero)
         return msdf_solveQuadratic(x, k->b, c, d);
-    return msdf_solveCubicNormedInline(x, k->normed, k->normed2, k->normed_third, c / k->a,
-                                       d / k->a);
+    return msdf_solveCubicNormedBody(x, k->normed, k->normed2, k->normed_third, c / k->a,
+                                     d / k->a, within_unit);
+}
+
+// msdf_solveCubic(x, k->a, k->b, c, d).
+static inline int msdf_solveCubicLead(double x[3], const msdf_CubicLead *k, double c, double d)
+{
+    return msdf_solveCubicLeadBody(x, k, c, d, 0);
+}
+
+// msdf_solveCubicLead's roots for a search that takes only those strictly
+// within 0 to 1: the same roots, or none where Cardano's all lie outside.
+static inline int msdf_solveCubicLeadWithinUnit(double x[3], const msdf_CubicLead *k, double c,
+                                                double d)
+{
+    return msdf_solveCubicLeadBody(x, k, c, d, 1);
 }
 
 #endif
