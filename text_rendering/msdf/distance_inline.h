@@ -148,6 +148,17 @@ static inline void msdf_quadraticPrepare(msdf_Quadratic *k, const msdf_EdgeSegme
     }
 }
 
+// P(t) - origin, the point narrowed to float before the difference.
+static inline void msdf_quadraticPointFrom(float *q, const msdf_Quadratic *k, double t,
+                                           const float *origin)
+{
+    double tt = t * t;
+    for (int axis = 0; axis < 2; axis++)
+        q[axis] = (float)((k->start_wide[axis] + k->twice_ab_wide[axis] * t) +
+                          k->br_wide[axis] * tt);
+    msdf_v2Sub(q, q, origin);
+}
+
 // Interior candidates at the roots of (P(t) - origin) . P'(t) = 0, signed
 // by the chord; k holds what does not depend on the origin.
 static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadratic *k,
@@ -169,9 +180,24 @@ static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadrati
     double t[3];
     int solutions = msdf_solveCubicLeadWithinUnit(t, &k->lead, c, d);
 
+    msdf_v2Sub(w, p2, origin);
+    // A lone root within 0 to 1 is where the distance has its minimum, so
+    // its point is nearly always nearer than both ends: where its squared
+    // length is no more than each end's, so is its length (the square root
+    // is monotonic), and the loop below would take it. The ends' lengths
+    // and signs are then not needed.
+    if (solutions == 1 && 0 < t[0] && t[0] < 1) {
+        msdf_Vec2 q;
+        msdf_quadraticPointFrom(q, k, t[0], origin);
+        float q_q = msdf_v2MulInnerUnstarted(q, q);
+        if (q_q <= msdf_v2MulInnerUnstarted(qa, qa) && q_q <= msdf_v2MulInnerUnstarted(w, w)) {
+            *param = t[0];
+            return msdf_distanceOf(msdf_signLength(sqrtf(q_q), msdf_cross(k->chord, q)), 0);
+        }
+    }
+
     // The ends' distances after the solve, so that fewer values are kept
     // across pow's call.
-    msdf_v2Sub(w, p2, origin);
     float start_length = msdf_v2Leng(qa), end_length = msdf_v2Leng(w);
     double min_distance = msdf_signLength(start_length, msdf_cross(ab, qa));
     double distance = msdf_signLength(end_length, msdf_cross(u, w));
@@ -191,11 +217,7 @@ static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadrati
         if (i >= solutions || !(0 < t[i] && t[i] < 1))
             continue;
         msdf_Vec2 q;
-        double tt = t[i] * t[i];
-        for (int axis = 0; axis < 2; axis++)
-            q[axis] = (float)((k->start_wide[axis] + k->twice_ab_wide[axis] * t[i]) +
-                              k->br_wide[axis] * tt);
-        msdf_v2Sub(q, q, origin);
+        msdf_quadraticPointFrom(q, k, t[i], origin);
         distance = msdf_signedLength(q, msdf_cross(k->chord, q));
         if (fabs(distance) <= fabs(min_distance)) {
             min_distance = distance;
