@@ -7,9 +7,11 @@
 // does not depend on the origin (a line's or a quadratic's constants, an
 // edge's ends) is computed in a prepare step that the culled evaluation
 // runs once per glyph and distance.cpp at each call. The quadratic differs
-// in form from its reference: its roots are taken by constant index, and
-// beyond an end only that end is normalised for the tie-break, by the
-// length its distance took. The cubic's five Newton searches run side by
+// in form from its reference: it solves for roots within 0 to 1 only, takes
+// them by constant index, takes a lone root's point at once where its
+// squared length shows it no farther than either end, and beyond an end
+// normalises only that end for the tie-break, by the length its distance
+// took. The cubic's five Newton searches run side by
 // side, one step of each in turn, each keeps only its first shortest
 // point, those are then taken in the order distance.cpp meets them, and
 // the tangent that signs a point's distance is computed for the point
