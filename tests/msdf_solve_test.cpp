@@ -16,6 +16,13 @@ namespace {
 const double untouched = 42.0;
 const double nan_d = NAN;
 
+// The next of a fixed sequence of doubles in [-1, 1).
+double uniform_unit(uint64_t *state)
+{
+    *state = *state * 6364136223846793005u + 1442695040888963407u;
+    return (double)(int64_t)(*state >> 11) * 0x1p-52 - 1.0;
+}
+
 TEST(SolveQuadratic, CountsAndRootsOnEveryPath)
 {
     const struct {
@@ -145,10 +152,7 @@ TEST(SolveCubic, PreparedLeadGivesTheSameRoots)
         {0.1, 0.3, nan_d, 0.5},
     };
     uint64_t state = 12345;
-    auto next = [&state]() {
-        state = state * 6364136223846793005u + 1442695040888963407u;
-        return (double)(int64_t)(state >> 11) * 0x1p-52 - 1.0;  // in [-1, 1)
-    };
+    auto next = [&state]() { return uniform_unit(&state); };
     for (int i = 0; i < 2000; i++) {
         double scale = ldexp(1.0, (int)(next() * 20));
         equations.push_back({next() * scale, next(), next() * scale, next()});
@@ -214,10 +218,7 @@ TEST(SolveCubic, WithinUnitLeavesOutOnlyRootsOutsideZeroToOne)
     equations.push_back({1, nan_d, 1, 1});
     equations.push_back({1, 0, INFINITY, 1});
     uint64_t state = 6789;
-    auto next = [&state]() {
-        state = state * 6364136223846793005u + 1442695040888963407u;
-        return (double)(int64_t)(state >> 11) * 0x1p-52 - 1.0;  // in [-1, 1)
-    };
+    auto next = [&state]() { return uniform_unit(&state); };
     for (int i = 0; i < 20000; i++) {
         double scale = ldexp(1.0, (int)(next() * 30));
         equations.push_back({next() * scale, next() * scale, next() * scale, next() * scale});
