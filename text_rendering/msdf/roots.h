@@ -98,12 +98,15 @@ static inline int msdf_solveCubicNormedBody(double x[3], double a, double a2, do
     if (r2 < q3)
         return msdf_solveCubicThreeRoots(x, a, q, r, q3);
     double s = fabs(r) + sqrt(r2 - q3);
-    // A cubic with one real root has it outside 0 to 1 where its values
-    // at 0 and 1 have one sign: the estimate is made only there, and
-    // nearly always confirms it (the test is a guess; the estimate decides).
-    int same_sign_at_ends = (c > 0) == (1 + a + b + c > 0);
-    if (within_unit && same_sign_at_ends && msdf_cardanoOutsideUnit(s, r, q, a_third))
-        return 0;
+    if (within_unit) {
+        // A cubic with one real root has it outside 0 to 1 where its values
+        // at 0 and 1 have one sign: the estimate is made only there, and
+        // nearly always confirms it (the sign test is a guess; the estimate
+        // decides).
+        int same_sign_at_ends = (c > 0) == (1 + a + b + c > 0);
+        if (same_sign_at_ends && msdf_cardanoOutsideUnit(s, r, q, a_third))
+            return 0;
+    }
     return msdf_cardanoRoots(x, s, r, q, a_third);
 }
 
