@@ -20,6 +20,16 @@ static const double msdf_rootsNearZero = 1e-14;
 static const double msdf_oneThird = 0.3333333333333333;
 static const double msdf_halfSqrt3 = 0.8660254037844386;
 
+// Cardano's roots from its terms A and B, with a_third = a / 3: the real
+// root, the complex pair's real part and its imaginary part.
+static inline int msdf_cardanoRootsOf(double x[3], double A, double B, double a_third)
+{
+    x[0] = (A + B) - a_third;
+    x[1] = -0.5 * (A + B) - a_third;
+    x[2] = msdf_halfSqrt3 * (A - B);
+    return fabs(x[2]) < msdf_rootsNearZero ? 2 : 1;
+}
+
 // Cardano's roots of x^3 + a x^2 + b x + c = 0 from q, r and
 // s = |r| + sqrt(r^2 - q^3), with a_third = a / 3.
 static inline int msdf_cardanoRoots(double x[3], double s, double r, double q, double a_third)
@@ -28,10 +38,7 @@ static inline int msdf_cardanoRoots(double x[3], double s, double r, double q, d
     if (r < 0)
         A = -A;
     double B = A == 0 ? 0 : q / A;
-    x[0] = (A + B) - a_third;
-    x[1] = -0.5 * (A + B) - a_third;
-    x[2] = msdf_halfSqrt3 * (A - B);
-    return fabs(x[2]) < msdf_rootsNearZero ? 2 : 1;
+    return msdf_cardanoRootsOf(x, A, B, a_third);
 }
 
 // Where s may be judged without pow: pow(s, 1/3) then stays far from
@@ -75,11 +82,11 @@ static inline int msdf_cardanoOutsideUnit(double s, double r, double q, double a
         B = -B;
     }
     double margin = (fabs(A) + fabs(B) + fabs(a_third)) * 0x1p-11;
-    double x0 = (A + B) - a_third;
-    double x1 = -0.5 * (A + B) - a_third;
-    double x2 = msdf_halfSqrt3 * (A - B);
-    int x0_outside = x0 < -margin || x0 > 1 + margin;
-    int x1_outside = x1 < -margin || x1 > 1 + margin || fabs(x2) > msdf_rootsNearZero + margin;
+    double x[3];
+    msdf_cardanoRootsOf(x, A, B, a_third);
+    int x0_outside = x[0] < -margin || x[0] > 1 + margin;
+    int x1_outside =
+        x[1] < -margin || x[1] > 1 + margin || fabs(x[2]) > msdf_rootsNearZero + margin;
     return x0_outside && x1_outside;
 }
 
