@@ -88,7 +88,7 @@ static msdf_signedDistance edge_distance(const floor_edge *fe, const float *p)
     case STBTT_vline:
         return msdf_linearDistPrepared(&fe->line, fe->edge, p, &param);
     case STBTT_vcurve:
-        return msdf_quadraticDistPrepared(&fe->quadratic, fe->edge, p, &param);
+        return msdf_quadraticDistForField(&fe->quadratic, fe->edge, p, &param);
     default:
         return msdf_cubicDistPrepared(&fe->cubic, fe->edge, p, &param);
     }

@@ -442,10 +442,25 @@ void expect_same_distance(const msdf_EdgeSegment &e, const float *origin)
         ref = msdf_linearDist(&e, origin, &ref_param);
         fast = msdf_linearDistInline(&e, origin, &inline_param);
         break;
-    case 3:
+    case 3: {
         ref = msdf_quadraticDist(&e, origin, &ref_param);
         fast = msdf_quadraticDistInline(&e, origin, &inline_param);
+        // The field's: the same distance, and the parameter's side of 0
+        // and 1; exact where it lies outside.
+        msdf_Quadratic k;
+        msdf_quadraticPrepare(&k, &e);
+        double field_param = 7.0;
+        msdf_signedDistance field = msdf_quadraticDistForField(&k, &e, origin, &field_param);
+        EXPECT_EXACT(ref.dist, field.dist);
+        EXPECT_EXACT(ref.d, field.d);
+        bool ref_within = 0 < ref_param && ref_param < 1;
+        EXPECT_EQ(ref_within, 0 < field_param && field_param < 1) << ref_param;
+        if (ref_within)
+            EXPECT_NEAR(ref_param, field_param, 1e-9);
+        else
+            EXPECT_EXACT(ref_param, field_param);
         break;
+    }
     default: {
         ref = msdf_cubicDist(&e, origin, &ref_param);
         fast = msdf_cubicDistInline(&e, origin, &inline_param);
@@ -490,6 +505,40 @@ TEST(InlineDistances, QuadraticRootsOfEverySolvePath)
         if (HasFailure())
             return;
     }
+}
+
+// Where the point of a root known to within an error is called certain,
+// the exact point of every root within that error is the same float.
+TEST(InlineDistances, QuadraticPointCertainOnlyWhereEveryRootNearGivesIt)
+{
+    Random rnd;
+    int certain = 0, in_doubt = 0;
+    for (int round = 0; round < 4000; round++) {
+        msdf_EdgeSegment e = quad({rnd.any(24.0f), rnd.any(24.0f)},
+                                  {rnd.any(24.0f), rnd.any(24.0f)},
+                                  {rnd.any(24.0f), rnd.any(24.0f)});
+        msdf_Quadratic k;
+        msdf_quadraticPrepare(&k, &e);
+        float origin[2] = {rnd.any(24.0f), rnd.any(24.0f)};
+        double t = 0.05 + 0.9 * (rnd.any(1.0f) + 1) / 2;
+        double error = ldexp(1.0, -12 - round % 40);
+        float q[2];
+        if (!msdf_quadraticPointCertain(q, &k, t, error, origin)) {
+            in_doubt++;
+            continue;
+        }
+        certain++;
+        for (double near : {t - error, t - error / 3, t, t + error / 2, t + error}) {
+            float exact[2];
+            msdf_quadraticPointFrom(exact, &k, near, origin);
+            EXPECT_EXACT(exact[0], q[0]) << "round " << round << ", t " << near;
+            EXPECT_EXACT(exact[1], q[1]) << "round " << round << ", t " << near;
+        }
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GT(certain, 1000);
+    EXPECT_GT(in_doubt, 100);
 }
 
 TEST(InlineDistances, SameBitsAsTheReferenceFunctions)

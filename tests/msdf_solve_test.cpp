@@ -170,23 +170,26 @@ TEST(SolveCubic, PreparedLeadGivesTheSameRoots)
     }
 }
 
-// The estimate the solve judges roots by, against the exact inverse cube
-// root: its error depends on the mantissa and on the exponent modulo three,
-// so three exponents at the range's middle and both its ends are swept.
-TEST(SolveCubic, InverseCubeRootEstimateIsWithinItsBound)
+// The estimates the solve takes Cardano's terms from, against the exact
+// inverse cube root: the rough one that judges roots outside 0 to 1, and
+// the fine one that stands in for pow. Their error depends on the mantissa
+// and on the exponent modulo three, so three exponents at the range's
+// middle and both its ends are swept.
+TEST(SolveCubic, InverseCubeRootEstimatesAreWithinTheirBounds)
 {
     const int mantissas = 200000;
-    double worst = 0;
+    double rough = 0, fine = 0;
     for (int exponent : {-900, -899, -898, -1, 0, 1, 897, 898, 899})
         for (int i = 0; i <= mantissas; i++) {
             double s = ldexp(1.0 + (double)i / mantissas, exponent);
             if (s > msdf_cardanoJudgedMost)
                 continue;
             long double exact = 1.0L / cbrtl((long double)s);
-            double error = (double)fabsl(msdf_inverseCubeRootEstimate(s) / exact - 1.0L);
-            worst = error > worst ? error : worst;
+            rough = fmax(rough, (double)fabsl(msdf_inverseCubeRootEstimate(s) / exact - 1.0L));
+            fine = fmax(fine, (double)fabsl(msdf_inverseCubeRootFine(s) / exact - 1.0L));
         }
-    EXPECT_LE(worst, 0x1p-15);
+    EXPECT_LE(rough, 0x1p-15);
+    EXPECT_LE(fine, 0x1p-48);
 }
 
 // The cubic (t - root) (t^2 - 2 re t + re^2 + im^2), normed, as the lead
@@ -197,11 +200,10 @@ static std::array<double, 4> with_roots(double root, double re, double im)
     return {1.0, -root - 2 * re, 2 * re * root + n, -root * n};
 }
 
-// The solve for roots within 0 to 1 gives the plain solve's roots, or none
-// where none of those counts within 0 to 1. Real roots a hair inside and
-// outside either end, near double roots, other scales, NaN and random
-// equations; the far and the interior cases check both outcomes occur.
-TEST(SolveCubic, WithinUnitLeavesOutOnlyRootsOutsideZeroToOne)
+// Real roots a hair inside and outside 0 and 1 with complex pairs near and
+// far, near double and triple roots, other scales, NaN, and random
+// equations from *state.
+static std::vector<std::array<double, 4>> equations_near_zero_and_one(uint64_t *state)
 {
     std::vector<std::array<double, 4>> equations;
     for (int k = 1; k <= 60; k++) {
@@ -217,12 +219,22 @@ TEST(SolveCubic, WithinUnitLeavesOutOnlyRootsOutsideZeroToOne)
     equations.push_back({1e-10, 3, -1, 5e-11});   // a tiny lead
     equations.push_back({1, nan_d, 1, 1});
     equations.push_back({1, 0, INFINITY, 1});
-    uint64_t state = 6789;
-    auto next = [&state]() { return uniform_unit(&state); };
     for (int i = 0; i < 20000; i++) {
-        double scale = ldexp(1.0, (int)(next() * 30));
-        equations.push_back({next() * scale, next() * scale, next() * scale, next() * scale});
+        double scale = ldexp(1.0, (int)(uniform_unit(state) * 30));
+        double a = uniform_unit(state) * scale, b = uniform_unit(state) * scale;
+        double c = uniform_unit(state) * scale, d = uniform_unit(state) * scale;
+        equations.push_back({a, b, c, d});
     }
+    return equations;
+}
+
+// The solve for roots within 0 to 1 gives the plain solve's roots, or none
+// where none of those counts within 0 to 1; the far and the interior cases
+// check both outcomes occur.
+TEST(SolveCubic, WithinUnitLeavesOutOnlyRootsOutsideZeroToOne)
+{
+    uint64_t state = 6789;
+    std::vector<std::array<double, 4>> equations = equations_near_zero_and_one(&state);
     int left_out = 0;
     for (const auto &q : equations) {
         SCOPED_TRACE(testing::Message() << q[0] << " " << q[1] << " " << q[2] << " " << q[3]);
@@ -254,6 +266,48 @@ TEST(SolveCubic, WithinUnitLeavesOutOnlyRootsOutsideZeroToOne)
     EXPECT_EQ(msdf_solveCubicLeadWithinUnit(x, &lead, with_roots(0.5, 3.0, 2.0)[2],
                                             with_roots(0.5, 3.0, 2.0)[3]),
               1);
+}
+
+// The estimated solve gives the plain solve's count and roots within the
+// error it gives of the plain roots (the plain roots bit for bit where
+// that is 0), or none where none of the plain roots counts within 0 to 1.
+// The same equations as above; the roots must lie within a quarter of the
+// error given, which is four times their bound. Every outcome must occur.
+TEST(SolveCubic, EstimatedRootsLieWithinTheirErrorOfThePlainOnes)
+{
+    uint64_t state = 6789;
+    std::vector<std::array<double, 4>> equations = equations_near_zero_and_one(&state);
+    int estimated = 0, exact = 0, left_out = 0;
+    for (const auto &q : equations) {
+        SCOPED_TRACE(testing::Message() << q[0] << " " << q[1] << " " << q[2] << " " << q[3]);
+        msdf_CubicLead lead;
+        msdf_cubicLeadPrepare(&lead, q[0], q[1]);
+        double plain[3] = {untouched, untouched, untouched};
+        double near[3] = {untouched, untouched, untouched};
+        double error = -1;
+        int plain_count = msdf_solveCubicLead(plain, &lead, q[2], q[3]);
+        int near_count = msdf_solveCubicLeadEstimated(near, &lead, q[2], q[3], &error);
+        ASSERT_GE(error, 0);
+        if (near_count == 0 && plain_count > 0) {
+            left_out++;
+            for (int i = 0; i < plain_count; i++)
+                EXPECT_FALSE(0 < plain[i] && plain[i] < 1) << "x[" << i << "] " << plain[i];
+            continue;
+        }
+        ASSERT_EQ(near_count, plain_count);
+        if (error == 0) {
+            exact++;
+            for (int i = 0; i < 3; i++)
+                EXPECT_EXACT(plain[i], near[i]) << "x[" << i << "]";
+            continue;
+        }
+        estimated++;
+        for (int i = 0; i < plain_count; i++)
+            EXPECT_LE(fabs(near[i] - plain[i]), error / 4) << "x[" << i << "] " << plain[i];
+    }
+    EXPECT_GT(estimated, (int)equations.size() / 4);
+    EXPECT_GT(left_out, (int)equations.size() / 10);
+    EXPECT_GT(exact, 100);
 }
 
 }  // namespace

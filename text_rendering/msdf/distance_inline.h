@@ -161,11 +161,67 @@ static inline void msdf_quadraticPointFrom(float *q, const msdf_Quadratic *k, do
     msdf_v2Sub(q, q, origin);
 }
 
+// Where P(t) narrowed to float is certain from a t within error of the
+// exact root, both strictly within 0 to 1: the double sums of the two
+// differ by less than the slope's bound on 0 to 1, |2 ab| + 2 |br|, times
+// the error, plus both sums' roundings (under 2^-50 of |p[0]| + |2 ab| +
+// |br|, allowed 2^-48). The float is monotonic in the value, so where both
+// ends of that reach around the sums narrow to the same float bits, those
+// are the exact root's. 1 and P(t) - origin in q there, else 0.
+static inline int msdf_quadraticPointCertain(float *q, const msdf_Quadratic *k, double t,
+                                             double error, const float *origin)
+{
+    const double rounding = 0x1p-48;
+    double tt = t * t;
+#ifdef __SSE2__
+    // Both axes in the two lanes, each lane the scalar operations.
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffll));
+    __m128d start = _mm_loadu_pd(k->start_wide), twice_ab = _mm_loadu_pd(k->twice_ab_wide),
+            br = _mm_loadu_pd(k->br_wide);
+    __m128d sums = _mm_add_pd(_mm_add_pd(start, _mm_mul_pd(twice_ab, _mm_set1_pd(t))),
+                              _mm_mul_pd(br, _mm_set1_pd(tt)));
+    __m128d abs_twice_ab = _mm_and_pd(twice_ab, magnitude), abs_br = _mm_and_pd(br, magnitude);
+    __m128d slope = _mm_add_pd(abs_twice_ab, _mm_mul_pd(_mm_set1_pd(2.0), abs_br));
+    __m128d size = _mm_add_pd(_mm_add_pd(_mm_and_pd(start, magnitude), abs_twice_ab), abs_br);
+    __m128d reach = _mm_add_pd(_mm_mul_pd(slope, _mm_set1_pd(error)),
+                               _mm_mul_pd(size, _mm_set1_pd(rounding)));
+    __m128 low = _mm_cvtpd_ps(_mm_sub_pd(sums, reach));
+    __m128 high = _mm_cvtpd_ps(_mm_add_pd(sums, reach));
+    // Both lanes' bits, and the zeros above them.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(low), _mm_castps_si128(high))) !=
+        0xFFFF)
+        return 0;
+    q[0] = _mm_cvtss_f32(low) - origin[0];
+    q[1] = _mm_cvtss_f32(_mm_shuffle_ps(low, low, 1)) - origin[1];
+#else
+    for (int axis = 0; axis < 2; axis++) {
+        double start = k->start_wide[axis], twice_ab = k->twice_ab_wide[axis],
+               br = k->br_wide[axis];
+        double sum = (start + twice_ab * t) + br * tt;
+        double slope = fabs(twice_ab) + 2.0 * fabs(br);
+        double size = (fabs(start) + fabs(twice_ab)) + fabs(br);
+        double reach = slope * error + size * rounding;
+        float low = (float)(sum - reach), high = (float)(sum + reach);
+        uint32_t low_bits, high_bits;
+        memcpy(&low_bits, &low, sizeof low_bits);
+        memcpy(&high_bits, &high, sizeof high_bits);
+        if (low_bits != high_bits)
+            return 0;
+        q[axis] = low - origin[axis];
+    }
+#endif
+    return 1;
+}
+
 // Interior candidates at the roots of (P(t) - origin) . P'(t) = 0, signed
-// by the chord; k holds what does not depend on the origin.
-static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadratic *k,
-                                                             const msdf_EdgeSegment *e,
-                                                             const float *origin, double *param)
+// by the chord; k holds what does not depend on the origin. With for_field
+// (a constant where it is inlined) the roots may each lie within error of
+// the exact ones, and wherever a root's side of 0 and 1 or its point is
+// then in doubt the reference function answers instead.
+static inline msdf_signedDistance msdf_quadraticDistBody(const msdf_Quadratic *k,
+                                                         const msdf_EdgeSegment *e,
+                                                         const float *origin, double *param,
+                                                         int for_field)
 {
     const float *p0 = e->p[0], *p1 = e->p[1], *p2 = e->p[2];
     const float *ab = k->ab, *br = k->br, *u = k->u;
@@ -179,8 +235,9 @@ static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadrati
     double c = (double)(k->twice_ab_ab + msdf_v2MulInnerUnstarted(qa, br));
     float qa_ab = msdf_v2MulInner(qa, ab);
     double d = (double)qa_ab;
-    double t[3];
-    int solutions = msdf_solveCubicLeadWithinUnit(t, &k->lead, c, d);
+    double t[3], error = 0;
+    int solutions = for_field ? msdf_solveCubicLeadEstimated(t, &k->lead, c, d, &error)
+                              : msdf_solveCubicLeadWithinUnit(t, &k->lead, c, d);
 
     msdf_v2Sub(w, p2, origin);
     // A lone root within 0 to 1 is where the distance has its minimum, so
@@ -188,9 +245,12 @@ static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadrati
     // length is no more than each end's, so is its length (the square root
     // is monotonic), and the loop below would take it. The ends' lengths
     // and signs are then not needed.
-    if (solutions == 1 && 0 < t[0] && t[0] < 1) {
+    if (solutions == 1 && 0 < t[0] - error && t[0] + error < 1) {
         msdf_Vec2 q;
-        msdf_quadraticPointFrom(q, k, t[0], origin);
+        if (!for_field)
+            msdf_quadraticPointFrom(q, k, t[0], origin);
+        else if (!msdf_quadraticPointCertain(q, k, t[0], error, origin))
+            return msdf_quadraticDist(e, origin, param);
         float q_q = msdf_v2MulInnerUnstarted(q, q);
         if (q_q <= msdf_v2MulInnerUnstarted(qa, qa) && q_q <= msdf_v2MulInnerUnstarted(w, w)) {
             *param = t[0];
@@ -216,10 +276,18 @@ static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadrati
     // registers.
 #pragma GCC unroll 3
     for (int i = 0; i < 3; i++) {
-        if (i >= solutions || !(0 < t[i] && t[i] < 1))
+        if (i >= solutions)
             continue;
+        if (!(0 < t[i] - error && t[i] + error < 1)) {
+            if (for_field && !(t[i] + error <= 0 || t[i] - error >= 1))
+                return msdf_quadraticDist(e, origin, param);  // in doubt
+            continue;
+        }
         msdf_Vec2 q;
-        msdf_quadraticPointFrom(q, k, t[i], origin);
+        if (!for_field)
+            msdf_quadraticPointFrom(q, k, t[i], origin);
+        else if (!msdf_quadraticPointCertain(q, k, t[i], error, origin))
+            return msdf_quadraticDist(e, origin, param);
         distance = msdf_signedLength(q, msdf_cross(k->chord, q));
         if (fabs(distance) <= fabs(min_distance)) {
             min_distance = distance;
@@ -250,6 +318,29 @@ static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadrati
         cosine = msdf_v2MulInner(k->u_unit, unit);
     }
     return msdf_distanceOf(min_distance, (double)fabsf(cosine));
+}
+
+// The reference's distance and parameter, bit for bit.
+static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadratic *k,
+                                                             const msdf_EdgeSegment *e,
+                                                             const float *origin, double *param)
+{
+    return msdf_quadraticDistBody(k, e, origin, param, 0);
+}
+
+// The reference's distance, bit for bit, and its parameter where the
+// nearest point is an end; where it is a root, a parameter strictly within
+// 0 to 1 as the reference's is, and near it. A field takes no more from
+// the parameter than which side of 0 and 1 it lies on, so the culled
+// evaluation measures with this: Cardano's roots that may count come from
+// the fine estimate in place of pow, and the reference function answers
+// (for about 0.4% of the measurements) where a root's side of 0 and 1 or
+// its point is in doubt.
+static inline msdf_signedDistance msdf_quadraticDistForField(const msdf_Quadratic *k,
+                                                             const msdf_EdgeSegment *e,
+                                                             const float *origin, double *param)
+{
+    return msdf_quadraticDistBody(k, e, origin, param, 1);
 }
 
 static inline msdf_signedDistance msdf_quadraticDistInline(const msdf_EdgeSegment *e,

@@ -506,7 +506,7 @@ __attribute__((noinline, flatten)) static msdf_signedDistance curve_distance(
     if (info->cubic != no_candidate)
         return msdf_cubicDistPrepared(&glyph->cubic[info->cubic], info->edge, p, param);
     if (info->type == STBTT_vcurve)
-        return msdf_quadraticDistPrepared(&info->constants.quadratic, info->edge, p, param);
+        return msdf_quadraticDistForField(&info->constants.quadratic, info->edge, p, param);
     *param = 0.0;  // a type without distance sets none
     return msdf_edgeDistInline(info->edge, p, param, msdf_noEdge.min_distance);
 }

@@ -5,7 +5,10 @@
 // give the same roots, bit for bit. The culled evaluation takes only roots
 // strictly within 0 to 1; its solve leaves out Cardano's roots where an
 // estimate of the cube root proves none of them lies there (about a third
-// of the solves), so pow is not called for them.
+// of the solves), so pow is not called for them. The field needs the
+// other roots only through what they decide, so for it a finer estimate
+// may stand in for pow there too, with a bound of its roots' error
+// (distance_inline.h certifies what they decide).
 #ifndef MSDF_ROOTS_H
 #define MSDF_ROOTS_H
 
@@ -46,10 +49,16 @@ static inline int msdf_cardanoRoots(double x[3], double s, double r, double q, d
 // by less than 2^-46.
 static const double msdf_cardanoJudgedLeast = 0x1p-900, msdf_cardanoJudgedMost = 0x1p900;
 
+// One of Newton's steps towards s^(-1/3), with s_third = s / 3: no
+// division. It squares the error and doubles it.
+static inline double msdf_inverseCubeRootStep(double z, double s_third)
+{
+    return z * (4.0 / 3 - (s_third * z) * (z * z));
+}
+
 // s^(-1/3) for s within the judged range, to a relative 2^-15 (1.2e-5 at
 // most, tests/msdf_solve_test.cpp sweeps it): the exponent divided by
-// minus three in the bits, then two of Newton's steps, which need no
-// division.
+// minus three in the bits, then two steps.
 static inline double msdf_inverseCubeRootEstimate(double s)
 {
     uint64_t bits;
@@ -58,9 +67,15 @@ static inline double msdf_inverseCubeRootEstimate(double s)
     double z;
     memcpy(&z, &bits, sizeof z);
     const double s_third = s / 3;
-    z = z * (4.0 / 3 - s_third * (z * z * z));
-    z = z * (4.0 / 3 - s_third * (z * z * z));
-    return z;
+    return msdf_inverseCubeRootStep(msdf_inverseCubeRootStep(z, s_third), s_third);
+}
+
+// The same to a relative 2^-48 (swept too): two steps more.
+static inline double msdf_inverseCubeRootFine(double s)
+{
+    const double s_third = s / 3;
+    double z = msdf_inverseCubeRootEstimate(s);
+    return msdf_inverseCubeRootStep(msdf_inverseCubeRootStep(z, s_third), s_third);
 }
 
 // 1 when no root msdf_cardanoRoots computes from s counts strictly within 0
@@ -90,13 +105,42 @@ static inline int msdf_cardanoOutsideUnit(double s, double r, double q, double a
     return x0_outside && x1_outside;
 }
 
+// Cardano's roots from msdf_inverseCubeRootFine in place of pow, with
+// *error a bound of their distance from msdf_cardanoRoots': A (from s z^2)
+// and B (from q z) differ from Cardano's by less than 2^-45.5 of their size
+// (the exponent's gap from a third, 2^-46, more than the estimate's error
+// twice, pow's error of under an ulp and the roundings), so the roots by
+// less than 2^-45 of m = |A| + |B| + |a_third|; *error is 2^-43 of m. The
+// same count as msdf_cardanoRoots, or -1 where the imaginary part lies too
+// near the double root's threshold (or is NaN) for it to be certain.
+static inline int msdf_cardanoRootsFine(double x[3], double s, double r, double q,
+                                        double a_third, double *error)
+{
+    double z = msdf_inverseCubeRootFine(s);
+    double A = -(s * z) * z, B = -q * z;
+    if (r < 0) {
+        A = -A;
+        B = -B;
+    }
+    *error = (fabs(A) + fabs(B) + fabs(a_third)) * 0x1p-43;
+    int count = msdf_cardanoRootsOf(x, A, B, a_third);
+    double imaginary = fabs(x[2]);
+    int two_certain = imaginary + *error < msdf_rootsNearZero;
+    int one_certain = imaginary - *error >= msdf_rootsNearZero;
+    return two_certain || one_certain ? count : -1;
+}
+
 // Cardano's method for x^3 + a x^2 + b x + c = 0, with a2 = a * a and
 // a_third = a / 3 given; the trigonometric method, which few equations
 // take, is called. within_unit (a constant where it is inlined) leaves out
 // Cardano's roots, returning none, where msdf_cardanoOutsideUnit finds that
-// none of them counts within 0 to 1.
+// none of them counts within 0 to 1. With error (not NULL, within_unit
+// only) the other Cardano roots within the judged range come from
+// msdf_cardanoRootsFine, each within *error of the exact ones; *error
+// stays 0 where the roots are exact.
 static inline int msdf_solveCubicNormedBody(double x[3], double a, double a2, double a_third,
-                                            double b, double c, int within_unit)
+                                            double b, double c, int within_unit,
+                                            double *error)
 {
     double q = (a2 - 3 * b) / 9;
     double r = (a * (2 * a2 - 9 * b) + 27 * c) / 54;
@@ -113,6 +157,12 @@ static inline int msdf_solveCubicNormedBody(double x[3], double a, double a2, do
         int same_sign_at_ends = (c > 0) == (1 + a + b + c > 0);
         if (same_sign_at_ends && msdf_cardanoOutsideUnit(s, r, q, a_third))
             return 0;
+        if (error && s >= msdf_cardanoJudgedLeast && s <= msdf_cardanoJudgedMost) {
+            int count = msdf_cardanoRootsFine(x, s, r, q, a_third, error);
+            if (count > 0)
+                return count;
+            *error = 0;
+        }
     }
     return msdf_cardanoRoots(x, s, r, q, a_third);
 }
@@ -120,7 +170,7 @@ static inline int msdf_solveCubicNormedBody(double x[3], double a, double a2, do
 static inline int msdf_solveCubicNormedInline(double x[3], double a, double a2, double a_third,
                                               double b, double c)
 {
-    return msdf_solveCubicNormedBody(x, a, a2, a_third, b, c, 0);
+    return msdf_solveCubicNormedBody(x, a, a2, a_third, b, c, 0, NULL);
 }
 
 // The leading coefficients a and b of a x^3 + b x^2 + c x + d, and the
@@ -139,18 +189,18 @@ static inline void msdf_cubicLeadPrepare(msdf_CubicLead *k, double a, double b)
 }
 
 static inline int msdf_solveCubicLeadBody(double x[3], const msdf_CubicLead *k, double c,
-                                          double d, int within_unit)
+                                          double d, int within_unit, double *error)
 {
     if (fabs(k->a) < msdf_rootsNearZero)
         return msdf_solveQuadratic(x, k->b, c, d);
     return msdf_solveCubicNormedBody(x, k->normed, k->normed2, k->normed_third, c / k->a,
-                                     d / k->a, within_unit);
+                                     d / k->a, within_unit, error);
 }
 
 // msdf_solveCubic(x, k->a, k->b, c, d).
 static inline int msdf_solveCubicLead(double x[3], const msdf_CubicLead *k, double c, double d)
 {
-    return msdf_solveCubicLeadBody(x, k, c, d, 0);
+    return msdf_solveCubicLeadBody(x, k, c, d, 0, NULL);
 }
 
 // msdf_solveCubicLead's roots for a search that takes only those strictly
@@ -158,7 +208,17 @@ static inline int msdf_solveCubicLead(double x[3], const msdf_CubicLead *k, doub
 static inline int msdf_solveCubicLeadWithinUnit(double x[3], const msdf_CubicLead *k, double c,
                                                 double d)
 {
-    return msdf_solveCubicLeadBody(x, k, c, d, 1);
+    return msdf_solveCubicLeadBody(x, k, c, d, 1, NULL);
+}
+
+// The same, but where Cardano's method would call pow for roots that may
+// count, roots within *error of its roots (*error 0 where they are its
+// roots).
+static inline int msdf_solveCubicLeadEstimated(double x[3], const msdf_CubicLead *k, double c,
+                                               double d, double *error)
+{
+    *error = 0;
+    return msdf_solveCubicLeadBody(x, k, c, d, 1, error);
 }
 
 #endif
