@@ -200,6 +200,13 @@ static std::array<double, 4> with_roots(double root, double re, double im)
     return {1.0, -root - 2 * re, 2 * re * root + n, -root * n};
 }
 
+// None of roots x[0 .. count - 1] lies strictly within 0 to 1.
+static void expect_none_within_unit(const double *x, int count)
+{
+    for (int i = 0; i < count; i++)
+        EXPECT_FALSE(0 < x[i] && x[i] < 1) << "x[" << i << "] " << x[i];
+}
+
 // Real roots a hair inside and outside 0 and 1 with complex pairs near and
 // far, near double and triple roots, other scales, NaN, and random
 // equations from *state.
@@ -246,8 +253,7 @@ TEST(SolveCubic, WithinUnitLeavesOutOnlyRootsOutsideZeroToOne)
         int within_count = msdf_solveCubicLeadWithinUnit(within, &lead, q[2], q[3]);
         if (within_count == 0 && plain_count > 0) {
             left_out++;
-            for (int i = 0; i < plain_count; i++)
-                EXPECT_FALSE(0 < plain[i] && plain[i] < 1) << "x[" << i << "] " << plain[i];
+            expect_none_within_unit(plain, plain_count);
             continue;
         }
         ASSERT_EQ(within_count, plain_count);
@@ -290,8 +296,7 @@ TEST(SolveCubic, EstimatedRootsLieWithinTheirErrorOfThePlainOnes)
         ASSERT_GE(error, 0);
         if (near_count == 0 && plain_count > 0) {
             left_out++;
-            for (int i = 0; i < plain_count; i++)
-                EXPECT_FALSE(0 < plain[i] && plain[i] < 1) << "x[" << i << "] " << plain[i];
+            expect_none_within_unit(plain, plain_count);
             continue;
         }
         ASSERT_EQ(near_count, plain_count);
