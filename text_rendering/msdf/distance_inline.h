@@ -259,7 +259,7 @@ static inline msdf_signedDistance msdf_quadraticDistBody(const msdf_Quadratic *k
     }
 
     // The ends' distances after the solve, so that fewer values are kept
-    // across pow's call.
+    // across its calls (ahead of it they measured slower for the field too).
     float start_length = msdf_v2Leng(qa), end_length = msdf_v2Leng(w);
     double min_distance = msdf_signLength(start_length, msdf_cross(ab, qa));
     double distance = msdf_signLength(end_length, msdf_cross(u, w));
