@@ -50,7 +50,9 @@ static inline int msdf_cardanoRoots(double x[3], double s, double r, double q, d
 static const double msdf_cardanoJudgedLeast = 0x1p-900, msdf_cardanoJudgedMost = 0x1p900;
 
 // One of Newton's steps towards s^(-1/3), with s_third = s / 3: no
-// division. It squares the error and doubles it.
+// division. It squares the error and doubles it. The estimates take
+// s_third as s times a rounded third, which their bounds allow: a division
+// there would hold up the first step.
 static inline double msdf_inverseCubeRootStep(double z, double s_third)
 {
     return z * (4.0 / 3 - (s_third * z) * (z * z));
@@ -66,14 +68,14 @@ static inline double msdf_inverseCubeRootEstimate(double s)
     bits = 0x553EED17289DD794ull - bits / 3;
     double z;
     memcpy(&z, &bits, sizeof z);
-    const double s_third = s / 3;
+    const double s_third = s * (1.0 / 3);
     return msdf_inverseCubeRootStep(msdf_inverseCubeRootStep(z, s_third), s_third);
 }
 
 // The same to a relative 2^-48 (swept too): two steps more.
 static inline double msdf_inverseCubeRootFine(double s)
 {
-    const double s_third = s / 3;
+    const double s_third = s * (1.0 / 3);
     double z = msdf_inverseCubeRootEstimate(s);
     return msdf_inverseCubeRootStep(msdf_inverseCubeRootStep(z, s_third), s_third);
 }
