@@ -80,6 +80,19 @@ static inline double msdf_inverseCubeRootFine(double s)
     return msdf_inverseCubeRootStep(msdf_inverseCubeRootStep(z, s_third), s_third);
 }
 
+// Cardano's terms from z, an estimate of s^(-1/3), in place of pow: A from
+// s z^2 and B from q z (Cardano's q / A).
+static inline void msdf_cardanoTermsFromEstimate(double *A, double *B, double z, double s,
+                                                 double r, double q)
+{
+    *A = -(s * z) * z;
+    *B = -q * z;
+    if (r < 0) {
+        *A = -*A;
+        *B = -*B;
+    }
+}
+
 // 1 when no root msdf_cardanoRoots computes from s counts strictly within 0
 // to 1: x[0] lies outside, and so does x[1] unless x[2] is too large for it
 // to count. Judged from msdf_inverseCubeRootEstimate in place of pow: A
@@ -92,12 +105,8 @@ static inline int msdf_cardanoOutsideUnit(double s, double r, double q, double a
 {
     if (!(s >= msdf_cardanoJudgedLeast && s <= msdf_cardanoJudgedMost))
         return 0;
-    double z = msdf_inverseCubeRootEstimate(s);
-    double A = -(s * z) * z, B = -q * z;
-    if (r < 0) {
-        A = -A;
-        B = -B;
-    }
+    double A, B;
+    msdf_cardanoTermsFromEstimate(&A, &B, msdf_inverseCubeRootEstimate(s), s, r, q);
     double margin = (fabs(A) + fabs(B) + fabs(a_third)) * 0x1p-11;
     double x[3];
     msdf_cardanoRootsOf(x, A, B, a_third);
@@ -110,20 +119,17 @@ static inline int msdf_cardanoOutsideUnit(double s, double r, double q, double a
 // Cardano's roots from msdf_inverseCubeRootFine in place of pow, with
 // *error a bound of their distance from msdf_cardanoRoots': A (from s z^2)
 // and B (from q z) differ from Cardano's by less than 2^-45.5 of their size
-// (the exponent's gap from a third, 2^-46, more than the estimate's error
-// twice, pow's error of under an ulp and the roundings), so the roots by
-// less than 2^-45 of m = |A| + |B| + |a_third|; *error is 2^-43 of m. The
-// same count as msdf_cardanoRoots, or -1 where the imaginary part lies too
-// near the double root's threshold (or is NaN) for it to be certain.
+// (the exponent's gap from a third, under 2^-46, and beside it twice the
+// estimate's error, pow's error of under an ulp and the roundings), so the
+// roots by less than 2^-45 of m = |A| + |B| + |a_third|; *error is 2^-43
+// of m. The same count as msdf_cardanoRoots, or -1 where the imaginary
+// part lies too near the double root's threshold (or is NaN) for it to be
+// certain.
 static inline int msdf_cardanoRootsFine(double x[3], double s, double r, double q,
                                         double a_third, double *error)
 {
-    double z = msdf_inverseCubeRootFine(s);
-    double A = -(s * z) * z, B = -q * z;
-    if (r < 0) {
-        A = -A;
-        B = -B;
-    }
+    double A, B;
+    msdf_cardanoTermsFromEstimate(&A, &B, msdf_inverseCubeRootFine(s), s, r, q);
     *error = (fabs(A) + fabs(B) + fabs(a_third)) * 0x1p-43;
     int count = msdf_cardanoRootsOf(x, A, B, a_third);
     double imaginary = fabs(x[2]);
