@@ -15,6 +15,9 @@
 #include <math.h>
 #include <stdint.h>
 #include <string.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "numerics.h"
 
@@ -52,32 +55,74 @@ static const double msdf_cardanoJudgedLeast = 0x1p-900, msdf_cardanoJudgedMost =
 // One of Newton's steps towards s^(-1/3), with s_third = s / 3: no
 // division. It squares the error and doubles it. The estimates take
 // s_third as s times a rounded third, which their bounds allow: a division
-// there would hold up the first step.
+// there would hold up the step.
 static inline double msdf_inverseCubeRootStep(double z, double s_third)
 {
     return z * (4.0 / 3 - (s_third * z) * (z * z));
 }
 
-// s^(-1/3) for s within the judged range, to a relative 2^-15 (1.2e-5 at
-// most, tests/msdf_solve_test.cpp sweeps it): the exponent divided by
-// minus three in the bits, then two steps.
-static inline double msdf_inverseCubeRootEstimate(double s)
+// s = 2^(3k + j) m with m in [1, 2) and j in {0, 1, 2}, for s within the
+// judged range: 2^-k 2^(-j/3) in *scale and m - 1.5 (exact) in *t, so that
+// s^(-1/3) = *scale (*t + 1.5)^(-1/3). The exponent's integer work runs
+// beside the fits below, which wait on t alone.
+static inline void msdf_cubeRootReduce(double s, double *scale, double *t)
 {
+    static const double inverse_cube_root_of_two_to[3] = {1.0, 0.79370052598409979,
+                                                          0.62996052494743658};
     uint64_t bits;
     memcpy(&bits, &s, sizeof bits);
-    bits = 0x553EED17289DD794ull - bits / 3;
-    double z;
-    memcpy(&z, &bits, sizeof z);
-    const double s_third = s * (1.0 / 3);
-    return msdf_inverseCubeRootStep(msdf_inverseCubeRootStep(z, s_third), s_third);
+    unsigned biased = (unsigned)(bits >> 52);  // s > 0: no sign bit
+    unsigned third = biased * 21846u >> 16;    // biased / 3 below 2^15
+    uint64_t power_bits = (uint64_t)(1364 - third) << 52;  // biased = 3 (k + 341) + j
+    double power;
+    memcpy(&power, &power_bits, sizeof power);
+    *scale = power * inverse_cube_root_of_two_to[biased - 3 * third];
+#ifdef __SSE2__
+    // The significand stays in its register.
+    const __m128d significand = _mm_castsi128_pd(_mm_set1_epi64x(0x000FFFFFFFFFFFFFll));
+    const __m128d one = _mm_set1_pd(1.0);
+    __m128d m = _mm_or_pd(_mm_and_pd(_mm_set_sd(s), significand), one);
+    *t = _mm_cvtsd_f64(m) - 1.5;
+#else
+    uint64_t m_bits = (bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull;
+    double m;
+    memcpy(&m, &m_bits, sizeof m);
+    *t = m - 1.5;
+#endif
 }
 
-// The same to a relative 2^-48 (swept too): two steps more.
+// s^(-1/3) for s within the judged range, to a relative 2^-15 (7.1e-6 at
+// most, tests/msdf_solve_test.cpp sweeps it): a fit of degree 5 to
+// (t + 1.5)^(-1/3) on [-0.5, 0.5] (Chebyshev's, 2^-17.1 off), by Estrin's
+// scheme, scaled.
+static inline double msdf_inverseCubeRootEstimate(double s)
+{
+    static const double c[6] = {0.873585263192336,     -0.1941318962123832,
+                                0.08593584269932265,   -0.044529554849620206,
+                                0.028411971197569164,  -0.016511679091286462};
+    double scale, t;
+    msdf_cubeRootReduce(s, &scale, &t);
+    double t2 = t * t;
+    double fit = ((c[0] + c[1] * t) + t2 * (c[2] + c[3] * t)) + (t2 * t2) * (c[4] + c[5] * t);
+    return fit * scale;
+}
+
+// The same to a relative 2^-48 (swept too): a fit of degree 9 (2^-27.8
+// off), scaled, and one step.
 static inline double msdf_inverseCubeRootFine(double s)
 {
-    const double s_third = s * (1.0 / 3);
-    double z = msdf_inverseCubeRootEstimate(s);
-    return msdf_inverseCubeRootStep(msdf_inverseCubeRootStep(z, s_third), s_third);
+    static const double c[10] = {0.8735804677074028,    -0.19412899402904044,
+                                 0.08627895902901571,   -0.044737173181378306,
+                                 0.024872972078539078,  -0.014371989600439838,
+                                 0.008304217933606856,  -0.005003863946166526,
+                                 0.004028945632693533,  -0.002495972956611437};
+    double scale, t;
+    msdf_cubeRootReduce(s, &scale, &t);
+    double t2 = t * t, t4 = t2 * t2;
+    double low = (c[0] + c[1] * t) + t2 * (c[2] + c[3] * t);
+    double middle = (c[4] + c[5] * t) + t2 * (c[6] + c[7] * t);
+    double fit = (low + t4 * middle) + (t4 * t4) * (c[8] + c[9] * t);
+    return msdf_inverseCubeRootStep(fit * scale, s * (1.0 / 3));
 }
 
 // Cardano's terms from z, an estimate of s^(-1/3), in place of pow: A from
