@@ -189,7 +189,7 @@ TEST(SolveCubic, InverseCubeRootEstimatesAreWithinTheirBounds)
             fine = fmax(fine, (double)fabsl(msdf_inverseCubeRootFine(s) / exact - 1.0L));
         }
     EXPECT_LE(rough, 0x1p-15);
-    EXPECT_LE(fine, 0x1p-48);
+    EXPECT_LE(fine, 0x1p-43);
 }
 
 // The cubic (t - root) (t^2 - 2 re t + re^2 + im^2), normed, as the lead

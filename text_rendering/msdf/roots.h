@@ -107,21 +107,20 @@ static inline double msdf_inverseCubeRootEstimate(double s)
     return fit * scale;
 }
 
-// The same to a relative 2^-48 (swept too): a fit of degree 9 (2^-27.8
+// The same to a relative 2^-43 (swept too): a fit of degree 7 (2^-22.5
 // off), scaled, and one step.
 static inline double msdf_inverseCubeRootFine(double s)
 {
-    static const double c[10] = {0.8735804677074028,    -0.19412899402904044,
-                                 0.08627895902901571,   -0.044737173181378306,
-                                 0.024872972078539078,  -0.014371989600439838,
-                                 0.008304217933606856,  -0.005003863946166526,
-                                 0.004028945632693533,  -0.002495972956611437};
+    static const double c[8] = {0.8735803478023719,   -0.19412891977255461,
+                                0.08629447446313872,  -0.04474678324083185,
+                                0.024560602716573295, -0.014178494220264997,
+                                0.010312284152979074, -0.0062478260538475945};
     double scale, t;
     msdf_cubeRootReduce(s, &scale, &t);
-    double t2 = t * t, t4 = t2 * t2;
+    double t2 = t * t;
     double low = (c[0] + c[1] * t) + t2 * (c[2] + c[3] * t);
-    double middle = (c[4] + c[5] * t) + t2 * (c[6] + c[7] * t);
-    double fit = (low + t4 * middle) + (t4 * t4) * (c[8] + c[9] * t);
+    double high = (c[4] + c[5] * t) + t2 * (c[6] + c[7] * t);
+    double fit = low + (t2 * t2) * high;
     return msdf_inverseCubeRootStep(fit * scale, s * (1.0 / 3));
 }
 
@@ -163,11 +162,12 @@ static inline int msdf_cardanoOutsideUnit(double s, double r, double q, double a
 
 // Cardano's roots from msdf_inverseCubeRootFine in place of pow, with
 // *error a bound of their distance from msdf_cardanoRoots': A (from s z^2)
-// and B (from q z) differ from Cardano's by less than 2^-45.5 of their size
-// (the exponent's gap from a third, under 2^-46, and beside it twice the
-// estimate's error, pow's error of under an ulp and the roundings), so the
-// roots by less than 2^-45 of m = |A| + |B| + |a_third|; *error is 2^-43
-// of m. The same count as msdf_cardanoRoots, or -1 where the imaginary
+// and B (from q z) differ from Cardano's by less than 2^-41.9 of their size
+// (twice the estimate's error, and beside it the exponent's gap from a
+// third, under 2^-46, pow's error of under an ulp and the roundings), so
+// the roots by less than 2^-41.5 of m = |A| + |B| + |a_third|; *error is
+// 2^-40 of m (where that is in doubt the reference answers, and a bound
+// of 2^-43 had 10% fewer such measurements than this). The same count as msdf_cardanoRoots, or -1 where the imaginary
 // part lies too near the double root's threshold (or is NaN) for it to be
 // certain.
 static inline int msdf_cardanoRootsFine(double x[3], double s, double r, double q,
@@ -175,7 +175,7 @@ static inline int msdf_cardanoRootsFine(double x[3], double s, double r, double 
 {
     double A, B;
     msdf_cardanoTermsFromEstimate(&A, &B, msdf_inverseCubeRootFine(s), s, r, q);
-    *error = (fabs(A) + fabs(B) + fabs(a_third)) * 0x1p-43;
+    *error = (fabs(A) + fabs(B) + fabs(a_third)) * 0x1p-40;
     int count = msdf_cardanoRootsOf(x, A, B, a_third);
     double imaginary = fabs(x[2]);
     int two_certain = imaginary + *error < msdf_rootsNearZero;
