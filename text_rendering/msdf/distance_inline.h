@@ -334,7 +334,7 @@ static inline msdf_signedDistance msdf_quadraticDistPrepared(const msdf_Quadrati
 // the parameter than which side of 0 and 1 it lies on, so the culled
 // evaluation measures with this: Cardano's roots that may count come from
 // the fine estimate in place of pow, and the reference function answers
-// (for 0.3% of the measurements at 32 px, 0.1% at 128 px) where a root's
+// (for 0.35% of the measurements at 32 px, 0.14% at 128 px) where a root's
 // side of 0 and 1 or its point is in doubt.
 static inline msdf_signedDistance msdf_quadraticDistForField(const msdf_Quadratic *k,
                                                              const msdf_EdgeSegment *e,
