@@ -91,7 +91,7 @@ static inline void msdf_cubeRootReduce(double s, double *scale, double *t)
 #endif
 }
 
-// s^(-1/3) for s within the judged range, to a relative 2^-15 (7.1e-6 at
+// s^(-1/3) for s within the judged range, to a relative 2^-15 (6.9e-6 at
 // most, tests/msdf_solve_test.cpp sweeps it): a fit of degree 5 to
 // (t + 1.5)^(-1/3) on [-0.5, 0.5] (Chebyshev's, 2^-17.1 off), by Estrin's
 // scheme, scaled.
@@ -107,8 +107,8 @@ static inline double msdf_inverseCubeRootEstimate(double s)
     return fit * scale;
 }
 
-// The same to a relative 2^-43 (swept too): a fit of degree 7 (2^-22.5
-// off), scaled, and one step.
+// The same to a relative 2^-43 (5.8e-14 at most, swept too): a fit of
+// degree 7 (2^-22.5 off), scaled, and one step.
 static inline double msdf_inverseCubeRootFine(double s)
 {
     static const double c[8] = {0.8735803478023719,   -0.19412891977255461,
@@ -166,10 +166,10 @@ static inline int msdf_cardanoOutsideUnit(double s, double r, double q, double a
 // (twice the estimate's error, and beside it the exponent's gap from a
 // third, under 2^-46, pow's error of under an ulp and the roundings), so
 // the roots by less than 2^-41.5 of m = |A| + |B| + |a_third|; *error is
-// 2^-40 of m (where that is in doubt the reference answers, and a bound
-// of 2^-43 had 10% fewer such measurements than this). The same count as msdf_cardanoRoots, or -1 where the imaginary
-// part lies too near the double root's threshold (or is NaN) for it to be
-// certain.
+// 2^-40 of m (where that leaves a root in doubt the reference answers; a
+// bound of 2^-43 left 10% fewer measurements to it). The same count as
+// msdf_cardanoRoots, or -1 where the imaginary part lies too near the
+// double root's threshold (or is NaN) for it to be certain.
 static inline int msdf_cardanoRootsFine(double x[3], double s, double r, double q,
                                         double a_third, double *error)
 {
