@@ -53,8 +53,8 @@ static inline int msdf_cardanoRoots(double x[3], double s, double r, double q, d
 static const double msdf_cardanoJudgedLeast = 0x1p-900, msdf_cardanoJudgedMost = 0x1p900;
 
 // One of Newton's steps towards s^(-1/3), with s_third = s / 3: no
-// division. It squares the error and doubles it. The estimates take
-// s_third as s times a rounded third, which their bounds allow: a division
+// division. It squares the error and doubles it. The fine estimate takes
+// s_third as s times a rounded third, which its bound allows: a division
 // there would hold up the step.
 static inline double msdf_inverseCubeRootStep(double z, double s_third)
 {
@@ -144,7 +144,8 @@ static inline void msdf_cardanoTermsFromEstimate(double *A, double *B, double z,
 // 2^-13 of their size (the estimate's error twice, pow's error of under an
 // ulp, a few roundings), so the roots by less than 2^-13 of
 // m = |A| + |B| + |a_third|; the margin is 2^-11 of m. Anything else, NaN
-// included, is 0.
+// included, is 0. (The solve checks the judged range again before the fine
+// roots: one check for both measured 3% slower.)
 static inline int msdf_cardanoOutsideUnit(double s, double r, double q, double a_third)
 {
     if (!(s >= msdf_cardanoJudgedLeast && s <= msdf_cardanoJudgedMost))
